@@ -1,0 +1,43 @@
+# Shared build settings and helpers for every target of the project.
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(GTest REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+
+add_library(morvexa_options INTERFACE)
+target_compile_options(morvexa_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+if(MORVEXA_WERROR)
+  target_compile_options(morvexa_options INTERFACE -Werror)
+endif()
+if(MORVEXA_SANITIZE)
+  target_compile_options(morvexa_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(morvexa_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(morvexa_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
+target_compile_definitions(morvexa_options INTERFACE MORVEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# morvexa_library(<name> DEPS <targets...>): a library of every .cpp in the
+# current folder, linked to the project options and the given targets.
+function(morvexa_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(_sources)
+    add_library(${name} STATIC ${_sources})
+    target_link_libraries(${name} PUBLIC morvexa_options ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE morvexa_options ${ARG_DEPS})
+  endif()
+endfunction()
+
+# morvexa_test(<name> DEPS <targets...>): one GoogleTest executable of every
+# .cpp in the current folder, registered with CTest.
+function(morvexa_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${_sources})
+  target_link_libraries(${name} PRIVATE morvexa_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "MORVEXA_ASSETS=${CMAKE_SOURCE_DIR}/assets")
+endfunction()
