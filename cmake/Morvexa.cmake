@@ -14,7 +14,7 @@ if(MORVEXA_SANITIZE)
   target_compile_options(morvexa_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(morvexa_options INTERFACE -fsanitize=address,undefined)
 endif()
-target_include_directories(morvexa_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(morvexa_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(morvexa_options INTERFACE MORVEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 # morvexa_library(<name> DEPS <targets...>): a library of every .cpp in the

@@ -1,0 +1,52 @@
+#include "framework/ReferencePool.h"
+
+namespace fw {
+namespace {
+
+struct PoolState {
+    std::mutex mutex;
+    std::unordered_map<std::type_index, std::vector<std::unique_ptr<IReference>>> free;
+};
+
+PoolState& State() {
+    static PoolState state;
+    return state;
+}
+
+}  // namespace
+
+IReference* ReferencePool::Take(std::type_index type) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    auto it = s.free.find(type);
+    if (it == s.free.end() || it->second.empty()) return nullptr;
+    IReference* r = it->second.back().release();
+    it->second.pop_back();
+    return r;
+}
+
+void ReferencePool::Release(IReference* reference) {
+    if (!reference) return;
+    reference->Clear();
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    auto& list = s.free[std::type_index(typeid(*reference))];
+    for (auto& existing : list)
+        if (existing.get() == reference) return;  // released twice: keep one copy
+    list.emplace_back(reference);
+}
+
+size_t ReferencePool::UnusedCount(std::type_index type) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    auto it = s.free.find(type);
+    return it == s.free.end() ? 0 : it->second.size();
+}
+
+void ReferencePool::ClearAll() {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.free.clear();
+}
+
+}  // namespace fw
