@@ -64,3 +64,15 @@ private:
 };
 
 }  // namespace fw
+
+namespace fw {
+
+// Base of an event class: gives it its static EventId and Id.
+template <class Derived>
+class GameEventArgsT : public GameEventArgs {
+public:
+    static int EventId() { return EventIdOf<Derived>(); }
+    int Id() const override { return EventId(); }
+};
+
+}  // namespace fw

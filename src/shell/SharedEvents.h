@@ -1,0 +1,67 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "framework/Event.h"
+
+// Events the app's subsystems exchange over the framework event bus. Each
+// takes its instance from the reference pool in Create; the bus releases it
+// after delivery, so a handler must not keep it.
+
+class OnCollectEvent : public fw::GameEventArgsT<OnCollectEvent> {
+public:
+    std::string CourseUUID;
+    bool CollectState = false;  // true: now a favourite
+
+    static OnCollectEvent* Create(std::string uuid, bool collectState) {
+        auto* e = fw::ReferencePool::Acquire<OnCollectEvent>();
+        e->CourseUUID = std::move(uuid);
+        e->CollectState = collectState;
+        return e;
+    }
+    void Clear() override {
+        CourseUUID.clear();
+        CollectState = false;
+    }
+};
+
+class DeepLinkOpenEvent : public fw::GameEventArgsT<DeepLinkOpenEvent> {
+public:
+    std::string DeepLinkFullURL;
+    // The URL's query pairs, or none when the URL has no "?".
+    std::optional<std::map<std::string, std::string>> DeepLinkParam;
+
+    static DeepLinkOpenEvent* Create(std::string deepLinkFullURL,
+                                     std::optional<std::map<std::string, std::string>> param) {
+        auto* e = fw::ReferencePool::Acquire<DeepLinkOpenEvent>();
+        e->DeepLinkFullURL = std::move(deepLinkFullURL);
+        e->DeepLinkParam = std::move(param);
+        return e;
+    }
+    void Clear() override {
+        DeepLinkFullURL.clear();
+        DeepLinkParam.reset();
+    }
+};
+
+class DeepLinkActivatedEvent : public fw::GameEventArgsT<DeepLinkActivatedEvent> {
+public:
+    std::string DeepLinkFullURL;
+    std::string Page;
+    std::string DeeplinkParam;  // the URL-unescaped JSON of the query field "param"
+
+    static DeepLinkActivatedEvent* Create(std::string url, std::string page, std::string param) {
+        auto* e = fw::ReferencePool::Acquire<DeepLinkActivatedEvent>();
+        e->DeepLinkFullURL = std::move(url);
+        e->Page = std::move(page);
+        e->DeeplinkParam = std::move(param);
+        return e;
+    }
+    void Clear() override {
+        DeepLinkFullURL.clear();
+        Page.clear();
+        DeeplinkParam.clear();
+    }
+};
