@@ -1,0 +1,108 @@
+// morvexa-servers: the stand-in servers the app talks to, in one process.
+//
+//   morvexa-servers [--port N] [--db FILE] [--config FILE]
+//
+// --port    port of the backend REST server (default 18080; 0 = any free one)
+// --db      SQLite file of the backend (default: in memory, fresh each run)
+// --config  write the chosen addresses there, in the format of the app's
+//           server address asset (point MORVEXA_SERVER_ADDRESS_FILE at it)
+//
+// Runs until SIGINT or SIGTERM.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Log.h"
+#include "servers/backend/BackendServer.h"
+#include "servers/backend/Modules.h"
+
+namespace {
+
+constexpr int kDefaultPort = 18080;
+
+struct Options {
+    int port = kDefaultPort;
+    std::string db = ":memory:";
+    std::string config;
+};
+
+int Usage(const char* why) {
+    std::fprintf(stderr, "morvexa-servers: %s\nusage: morvexa-servers [--port N] [--db FILE] [--config FILE]\n", why);
+    return 2;
+}
+
+bool ParsePort(const char* text, int& port) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!end || *end != '\0' || v < 0 || v > 65535) return false;
+    port = static_cast<int>(v);
+    return true;
+}
+
+bool WriteConfig(const std::string& path, const std::string& serveAddress) {
+    nlohmann::ordered_json addr = {{"IsEnable", true},
+                                   {"Name", "local stand-in servers"},
+                                   {"ServeAddress", serveAddress},
+                                   {"WebSocketAddress", ""}};
+    nlohmann::ordered_json doc = {{"SelectedAddr", 0}, {"Addrs", nlohmann::ordered_json::array({addr})}};
+    std::ofstream out(path, std::ios::trunc);
+    out << doc.dump(2) << "\n";
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if ((a == "--port" || a == "--db" || a == "--config") && i + 1 >= argc) return Usage("missing value");
+        if (a == "--port") {
+            if (!ParsePort(argv[++i], opt.port)) return Usage("bad port");
+        } else if (a == "--db") {
+            opt.db = argv[++i];
+        } else if (a == "--config") {
+            opt.config = argv[++i];
+        } else if (a == "--help" || a == "-h") {
+            return Usage("stand-in servers");
+        } else {
+            return Usage("unknown option");
+        }
+    }
+
+    // Block the stop signals in every thread; the main thread waits for them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    servers::BackendServerOptions backendOptions;
+    backendOptions.port = opt.port;
+    backendOptions.database = opt.db;
+    servers::BackendServer backend(backendOptions);
+    servers::RegisterBackendModules(backend);
+    std::string error;
+    if (!backend.Start(&error)) {
+        std::fprintf(stderr, "morvexa-servers: backend: %s\n", error.c_str());
+        return 1;
+    }
+    if (!opt.config.empty() && !WriteConfig(opt.config, backend.BaseUrl())) {
+        std::fprintf(stderr, "morvexa-servers: cannot write %s\n", opt.config.c_str());
+        backend.Stop();
+        return 1;
+    }
+    std::printf("backend %s\n", backend.BaseUrl().c_str());
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    engine::Log::Info("stopping the stand-in servers", "servers");
+    backend.Stop();
+    return 0;
+}
