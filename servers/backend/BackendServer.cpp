@@ -111,9 +111,10 @@ BackendServer::BackendServer(BackendServerOptions options) : options_(std::move(
     http_.set_tcp_nodelay(true);
     // cpp-httplib's default also sets SO_REUSEPORT, which lets a second
     // server bind a port already in use and silently share it.
-    http_.set_socket_options([](socket_t sock) {
+    http_.set_socket_options([this](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket_ = sock;
     });
     http_.set_keep_alive_timeout(2);
     http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
@@ -142,6 +143,9 @@ bool BackendServer::Start(std::string* error) {
             return fail("cannot bind " + options_.host + ":" + std::to_string(options_.port) + " (in use?)");
         port_ = options_.port;
     }
+    // The library listens with a backlog of 5: a burst of parallel connects
+    // then waits a second for SYN retries. Listening again widens the queue.
+    if (listenSocket_ >= 0) ::listen(listenSocket_, SOMAXCONN);
     started_ = true;
     running_ = true;
     thread_ = std::thread([this] {

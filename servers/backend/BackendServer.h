@@ -128,6 +128,7 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<bool> listenDone_{false};
     int port_ = 0;
+    int listenSocket_ = -1;
     std::mutex stopMutex_;
     std::condition_variable stopCv_;
     bool stopping_ = false;
