@@ -19,10 +19,14 @@
 //    generic members (those stay at their defaults);
 //  - JsonReader::Full also reads maps (std::map<std::string, T>) and generic
 //    members.
+// A member of type std::shared_ptr<R>, where R brings its own FromJson and
+// ToJsonString (the pose core's records), is read by R itself with either
+// reader.
 
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -48,6 +52,19 @@ template <class T>
 struct IsStringMap : std::false_type {};
 template <class T, class C, class A>
 struct IsStringMap<std::map<std::string, T, C, A>> : std::true_type {};
+
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+
+// A record bound elsewhere with its own reader and writer (the pose core's
+// records): static FromJson(value, error) -> shared_ptr, ToJsonString().
+template <class T>
+concept ForeignJsonRecord = requires(const nlohmann::json& j, std::string* e, const T& t) {
+    { T::FromJson(j, e) } -> std::convertible_to<std::shared_ptr<T>>;
+    { t.ToJsonString() } -> std::convertible_to<std::string>;
+};
 
 template <class>
 inline constexpr bool kAlwaysFalse = false;
@@ -153,6 +170,13 @@ void ReadJsonValue(const nlohmann::json& j, T& out, JsonReader reader) {
         if (!j.is_object()) return;
         JsonFieldReader fields(j, reader);
         T::Fields(out, fields);
+    } else if constexpr (detail::IsSharedPtr<T>::value && detail::ForeignJsonRecord<typename T::element_type>) {
+        // Its own reader is lenient too; null when the value is no object.
+        try {
+            out = T::element_type::FromJson(j, nullptr);
+        } catch (const std::exception&) {
+            out = nullptr;
+        }
     } else {
         static_assert(detail::kAlwaysFalse<T>, "no JSON binding for this member type");
     }
@@ -180,6 +204,9 @@ nlohmann::ordered_json WriteJsonValue(const T& value) {
         JsonFieldWriter fields(out);
         T::Fields(value, fields);
         return out;
+    } else if constexpr (detail::IsSharedPtr<T>::value && detail::ForeignJsonRecord<typename T::element_type>) {
+        if (!value) return nullptr;
+        return nlohmann::ordered_json::parse(value->ToJsonString(), nullptr, false);
     } else {
         static_assert(detail::kAlwaysFalse<T>, "no JSON binding for this member type");
     }

@@ -3,11 +3,12 @@
 // The play log sent after a workout, its reply, and the pose-model reply.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "backend/records/ResponseData.h"
+#include "pose/core/DetectRedis.h"
 
 namespace backend {
 
@@ -81,12 +82,12 @@ struct SaveLogData : ResponsePageData {
     }
 };
 
-// Envelope of the pose model. `data` is the pose track as the server sent
-// it, unread: the pose core binds it to its own record. Null when absent.
+// Envelope of the pose model around the course video's pose track. `data` is
+// null when absent or not an object.
 struct SSIResponeData : ResponsePageData {
     static constexpr const char* kTypeName = "SSIResponeData";
 
-    nlohmann::json data;
+    std::shared_ptr<Morvexa::DetectRedis> data;
 
     template <class Self, class V>
     static void Fields(Self& self, V& v) {

@@ -241,6 +241,25 @@ TEST(CatalogueRecords, RowsKeyAndMissingNestedRecord) {
     EXPECT_TRUE(status.data.status);
 }
 
+TEST(PlayLogRecords, PoseModelEnvelopeCarriesThePoseTrack) {
+    auto r = Read<SSIResponeData>(R"({"code":0,"data":{"rateAngle":3,"detectBlockRediss":[{"sortNo":1},{"sortNo":2}]}})",
+                                  JsonReader::Full);
+    ASSERT_NE(r.data, nullptr);
+    EXPECT_EQ(r.data->rateAngle, 3);
+    ASSERT_EQ(r.data->detectBlockRediss.size(), 2u);
+    EXPECT_EQ(r.data->detectBlockRediss[1].sortNo, 2);
+    EXPECT_EQ(ToJson(r)["data"]["rateAngle"], 3);
+
+    EXPECT_EQ(Read<SSIResponeData>(R"({"code":0,"data":"x"})", JsonReader::Full).data, nullptr);
+    auto none = Read<SSIResponeData>(R"({"code":0})", JsonReader::Full);
+    EXPECT_EQ(none.data, nullptr);
+    EXPECT_TRUE(ToJson(none)["data"].is_null());
+
+    auto saved = Read<SaveLogData>(R"({"code":0,"data":{"newScoreRecord":"1","videoPlayUuid":"p-1"}})", JsonReader::Full);
+    EXPECT_EQ(saved.data.videoPlayUuid, "p-1");
+    EXPECT_EQ(saved.data.newScoreRecord, "1");
+}
+
 TEST(WriteBack, PlayLogKeepsDeclarationOrderAndShortFloats) {
     TMorvexaUserVideoPlayLog log;
     log.videoUuid = "v";
