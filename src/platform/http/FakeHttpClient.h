@@ -40,7 +40,8 @@ public:
     // Answers the request with this handle's id; false when it is not waiting.
     bool Answer(const HttpRequestHandle& handle, HttpOutcome outcome);
     // From now on every new request is answered at once (still through the
-    // queue) with what `script` returns; none leaves it waiting.
+    // queue) with what `script` returns; none leaves it waiting. `script`
+    // runs inside Send and must not call the fake.
     void SetAutoAnswer(std::function<std::optional<HttpOutcome>(const HttpClientRequest&)> script);
 
     struct Core;
