@@ -1,5 +1,6 @@
 #include "pose/core/DetectRedis.h"
 
+#include "pose/core/DetectRedisReader.h"
 #include "pose/core/PoseJson.h"
 
 namespace Morvexa {
@@ -198,14 +199,13 @@ std::shared_ptr<DetectRedis> DetectRedis::FromJson(const Json& value, std::strin
 }
 
 std::shared_ptr<DetectRedis> DetectRedis::Parse(std::string_view text, std::string* error) {
-    Json j;
-    try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        if (error != nullptr) *error = e.what();
+    auto model = std::make_shared<DetectRedis>();
+    std::string reason;
+    if (!ReadDetectRedisText(text, *model, reason)) {
+        if (error != nullptr) *error = std::move(reason);
         return nullptr;
     }
-    return FromJson(j, error);
+    return model;
 }
 
 std::string DetectRedis::ToJsonString() const {

@@ -171,5 +171,42 @@ TEST(DetectRedisParseTest, MistypedPartsOfAModelReadAsEmpty) {
     EXPECT_EQ(model->tipImgs.at("a"), "");
 }
 
+TEST(DetectRedisParseTest, TextAndParsedValueReadersAgree) {
+    // Replies arrive either as raw text (fast reader) or inside an envelope
+    // already parsed (general reader); both must give the same model.
+    const std::string documents[] = {
+        test::ReadFixture("detect_redis_two_frames.json"),
+        R"({"detectBlockRediss": [{"feedbacks": "none", "replays": [{"startTime": "4", "endTime": 6,
+            "ssiModel": {"00:00:05:000": {"keypoints": [[1, 2, 3, 4], "x", [5]], "angle": null, "gravity": 7},
+                         "00:00:05:100": []}}]}, 17], "tipImgs": {"a": 5}})",
+        R"({"rateAngle": 2.0, "rateWeight": 2.5, "intensityRate": 1e300, "ssi": 5,
+            "detectBlockRediss": [{"blockId": 18446744073709551615, "sortNo": -3, "blockMode": 99999999999,
+                "breakPoint": {"interval": -7, "index": "1"}}]})",
+        R"({"ssi": "first", "ssi": "second", "detectBlockRediss": [{"replays": [{"ssiModel": {
+            "00:00:01:000": {"angle": [[1, 2, 3, 4]], "angle": null}}}]}]})",
+        "{}",
+    };
+    for (const std::string& text : documents) {
+        std::string error;
+        const auto fast = DetectRedis::Parse(text, &error);
+        ASSERT_NE(fast, nullptr) << error << "\n" << text;
+        const auto general = DetectRedis::FromJson(nlohmann::json::parse(text));
+        ASSERT_NE(general, nullptr);
+        EXPECT_EQ(nlohmann::json(*fast), nlohmann::json(*general)) << text;
+    }
+    const auto repeated = DetectRedis::Parse(documents[3]);
+    EXPECT_EQ(repeated->ssi, "second");
+    EXPECT_FALSE(repeated->detectBlockRediss[0].replays[0].ssiModel.at("00:00:01:000").angle.has_value());
+    const auto numbers = DetectRedis::Parse(documents[2]);
+    EXPECT_EQ(numbers->rateAngle, 2);
+    EXPECT_EQ(numbers->rateWeight, 0);
+    EXPECT_EQ(numbers->intensityRate, 0.0f);
+    EXPECT_EQ(numbers->detectBlockRediss[0].blockId, 0);
+    EXPECT_EQ(numbers->detectBlockRediss[0].sortNo, -3);
+    EXPECT_EQ(numbers->detectBlockRediss[0].blockMode, 0);
+    EXPECT_EQ(numbers->detectBlockRediss[0].breakPoint.interval, -7);
+    EXPECT_EQ(numbers->detectBlockRediss[0].breakPoint.index, 0);
+}
+
 }  // namespace
 }  // namespace Morvexa
