@@ -8,6 +8,7 @@ namespace fw {
 ProcedureComponent::~ProcedureComponent() = default;
 
 void ProcedureComponent::Start() {
+    if (procedures_.empty()) return;  // a scene without procedures
     if (!entrance_) {
         engine::Log::Error("Entrance procedure is invalid.", "framework");
         return;

@@ -1,5 +1,8 @@
 #include "support/HeadlessApp.h"
 
+#include <chrono>
+#include <thread>
+
 namespace testing_support {
 
 HeadlessApp::HeadlessApp()
@@ -14,6 +17,16 @@ engine::GameObject* HeadlessApp::BootFramework(bool withUIGroup) {
     engine::GameObject* root = fw::BuildFramework();
     if (withUIGroup) UI()->AddUIGroup("UI");
     return root;
+}
+
+bool HeadlessApp::PumpUntil(const std::function<bool()>& done, double wallSeconds, float dt) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        app_->Step(dt);
+        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 }  // namespace testing_support

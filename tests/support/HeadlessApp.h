@@ -38,6 +38,11 @@ public:
         return app_->RunUntil(done, maxSeconds, dt);
     }
 
+    // For waits on real outside work (sockets, worker threads): steps the
+    // loop and yields the thread until `done` is true or `wallSeconds` of
+    // real time passed.
+    bool PumpUntil(const std::function<bool()>& done, double wallSeconds = 10, float dt = 1.0f / 60.0f);
+
     static fw::EventComponent* Event() { return fw::Registry::Get<fw::EventComponent>(); }
     static fw::UIComponent* UI() { return fw::Registry::Get<fw::UIComponent>(); }
     static fw::DataNodeComponent* DataNode() { return fw::Registry::Get<fw::DataNodeComponent>(); }

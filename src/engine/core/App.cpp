@@ -18,6 +18,9 @@ App::App(ClockMode mode) : mode_(mode), previous_(g_current) {
 }
 
 App::~App() {
+    auto hooks = std::move(destroyHooks);
+    for (auto& hook : hooks)
+        if (hook) hook();
     // Objects go while this App is still current, so their OnDestroy hooks
     // and routine stops find the loop they belong to.
     scenes_.reset();

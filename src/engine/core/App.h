@@ -58,6 +58,9 @@ public:
     std::vector<std::function<void()>> endOfFrameHooks;
     // Called at the start of every frame after the queue drains (input).
     std::vector<std::function<void()>> beginFrameHooks;
+    // Called first when the App is destroyed, while it is still current:
+    // services bound to this App's queue let go of it here.
+    std::vector<std::function<void()>> destroyHooks;
 
     // Internal: component lifecycle bookkeeping.
     void RegisterAwake(Component* c);
