@@ -1,0 +1,314 @@
+#include "shell/BrakmoorTool.h"
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "engine/core/Log.h"
+
+namespace Brakmoor {
+namespace {
+
+using namespace std::chrono;
+
+local_days DayOf(DateTime t) { return floor<days>(t); }
+seconds TimeOfDay(DateTime t) { return t - DayOf(t); }
+
+DateTime AddMonths(DateTime t, int months) {
+    year_month_day ymd{DayOf(t)};
+    auto ym = year_month{ymd.year(), ymd.month()} + std::chrono::months{months};
+    // Like the calendar the app grew up on: the day is kept, or clamped to
+    // the month's last day.
+    auto last = year_month_day_last{ym.year(), month_day_last{ym.month()}}.day();
+    auto day = ymd.day() > last ? last : ymd.day();
+    return local_days{ym / day} + TimeOfDay(t);
+}
+
+DateTime AddYears(DateTime t, int years) { return AddMonths(t, years * 12); }
+
+backend::RowsItem Bucket(DateTime start, DateTime end, std::string label) {
+    backend::RowsItem r;
+    r.startTime = start;
+    r.endTime = end;
+    r.totalCalorie = 0;
+    r.createdTime = std::move(label);
+    return r;
+}
+
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string Pad(int v, int width) {
+    std::string s = std::to_string(v);
+    while (static_cast<int>(s.size()) < width) s = "0" + s;
+    return s;
+}
+
+}  // namespace
+
+std::string Tool::ColorTag(engine::Color color) {
+    auto byte = [](float v) { return static_cast<unsigned>(std::lround(engine::Clamp01(v) * 255.0f)); };
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", byte(color.r), byte(color.g), byte(color.b), byte(color.a));
+    return buf;
+}
+
+void Tool::Log(const std::string& message, engine::Color color) {
+    engine::Log::Info("<color=#" + ColorTag(color) + ">" + message + "</color>");
+}
+
+std::string Tool::EmptyStringToZeroNumber(const std::string* str) {
+    if (!str || str->empty()) return "0";
+    return *str;
+}
+
+engine::Routine Tool::LoopTransfer(float intervalTime, std::function<void()> action) {
+    for (;;) {
+        if (action) action();
+        co_await engine::WaitSeconds(intervalTime);
+    }
+}
+
+std::string Tool::FormatDate(DateTime t, const std::string& format) {
+    year_month_day ymd{DayOf(t)};
+    hh_mm_ss hms{TimeOfDay(t)};
+    std::string out;
+    for (size_t i = 0; i < format.size();) {
+        auto starts = [&](const char* token) { return format.compare(i, std::char_traits<char>::length(token), token) == 0; };
+        if (starts("yyyy")) { out += Pad(static_cast<int>(ymd.year()), 4); i += 4; }
+        else if (starts("MMM")) { out += kMonthNames[static_cast<unsigned>(ymd.month()) - 1]; i += 3; }
+        else if (starts("MM")) { out += Pad(static_cast<int>(static_cast<unsigned>(ymd.month())), 2); i += 2; }
+        else if (starts("dd")) { out += Pad(static_cast<int>(static_cast<unsigned>(ymd.day())), 2); i += 2; }
+        else if (starts("HH")) { out += Pad(static_cast<int>(hms.hours().count()), 2); i += 2; }
+        else if (starts("mm")) { out += Pad(static_cast<int>(hms.minutes().count()), 2); i += 2; }
+        else if (starts("ss")) { out += Pad(static_cast<int>(hms.seconds().count()), 2); i += 2; }
+        else { out += format[i]; ++i; }
+    }
+    return out;
+}
+
+std::optional<DateTime> Tool::ServerDataToDataTime(const std::string& data, const std::string& dataType) {
+    int y = 1, mo = 1, d = 1, hh = 0, mi = 0, ss = 0;
+    size_t p = 0;
+    auto digits = [&](int count, int& out) {
+        if (p + static_cast<size_t>(count) > data.size()) return false;
+        int v = 0;
+        for (int k = 0; k < count; ++k) {
+            char c = data[p + static_cast<size_t>(k)];
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        out = v;
+        p += static_cast<size_t>(count);
+        return true;
+    };
+    for (size_t i = 0; i < dataType.size();) {
+        auto starts = [&](const char* token) { return dataType.compare(i, std::char_traits<char>::length(token), token) == 0; };
+        bool ok = true;
+        if (starts("yyyy")) { ok = digits(4, y); i += 4; }
+        else if (starts("MM")) { ok = digits(2, mo); i += 2; }
+        else if (starts("dd")) { ok = digits(2, d); i += 2; }
+        else if (starts("HH")) { ok = digits(2, hh); i += 2; }
+        else if (starts("mm")) { ok = digits(2, mi); i += 2; }
+        else if (starts("ss")) { ok = digits(2, ss); i += 2; }
+        else {
+            ok = p < data.size() && data[p] == dataType[i];
+            ++p;
+            ++i;
+        }
+        if (!ok) return std::nullopt;
+    }
+    if (p != data.size()) return std::nullopt;
+    year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!ymd.ok() || hh > 23 || mi > 59 || ss > 59) return std::nullopt;
+    return local_days{ymd} + hours{hh} + minutes{mi} + seconds{ss};
+}
+
+std::optional<DateTime> Tool::GetWeekStartTime(const std::string& yearWeek) {
+    if (yearWeek.size() < 5) return std::nullopt;
+    int y = 0, week = 0;
+    for (size_t i = 0; i < yearWeek.size(); ++i)
+        if (yearWeek[i] < '0' || yearWeek[i] > '9') return std::nullopt;
+    y = std::stoi(yearWeek.substr(0, 4));
+    week = std::stoi(yearWeek.substr(4));
+    local_days jan1{year{y} / January / 1};
+    unsigned dow = weekday{jan1}.c_encoding();  // Sunday = 0
+    int back = dow == 0 ? 6 : static_cast<int>(dow) - 1;
+    return jan1 - days{back} + days{(week - 1) * 7};
+}
+
+std::optional<DateTime> Tool::GetWeekEndTime(const std::string& yearWeek) {
+    auto start = GetWeekStartTime(yearWeek);
+    if (!start) return std::nullopt;
+    return *start + days{6};
+}
+
+std::optional<std::string> Tool::ServerDataToDataTime_Week(const std::string& data) {
+    auto start = GetWeekStartTime(data);
+    if (!start) return std::nullopt;
+    return FormatDate(*start, "MM-dd") + "/" + FormatDate(*start + days{6}, "MM-dd");
+}
+
+int Tool::DateTimeToDays(DateTime date) {
+    year_month_day ymd{DayOf(date)};
+    local_days jan1{ymd.year() / January / 1};
+    int dayOfYear = static_cast<int>((DayOf(date) - jan1).count()) + 1;
+    return static_cast<int>(ymd.year()) * 365 + dayOfYear;
+}
+
+int Tool::WeekOfYear(DateTime dt) {
+    year_month_day ymd{DayOf(dt)};
+    local_days jan1{ymd.year() / January / 1};
+    int offset = static_cast<int>(weekday{jan1}.c_encoding());
+    int dayOfYear = static_cast<int>((DayOf(dt) - jan1).count());
+    return (dayOfYear + offset) / 7 + 1;
+}
+
+std::vector<backend::RowsItem> Tool::CreateNullRows_Day(DateTime startTime, DateTime endTime) {
+    std::vector<backend::RowsItem> out;
+    for (DateTime t = startTime; t <= endTime; t += days{1}) {
+        year_month_day ymd{DayOf(t)};
+        bool newYear = ymd.month() == January && ymd.day() == day{1};
+        out.push_back(Bucket(t, t, FormatDate(t, newYear ? "yyyy-MM-dd" : "MM-dd")));
+    }
+    return out;
+}
+
+std::vector<backend::RowsItem> Tool::CreateNullRows_Week(DateTime startTime, DateTime endTime) {
+    std::vector<backend::RowsItem> out;
+    for (DateTime t = startTime; t <= endTime; t += days{7})
+        out.push_back(Bucket(t, t + days{7}, FormatDate(t, "MM/dd") + "-" + FormatDate(t + days{7}, "MM/dd")));
+    return out;
+}
+
+std::vector<backend::RowsItem> Tool::CreateNullRows_Month(DateTime startTime, DateTime endTime) {
+    std::vector<backend::RowsItem> out;
+    for (int k = 0;; ++k) {
+        DateTime t = AddMonths(startTime, k);
+        if (t > endTime) break;
+        out.push_back(Bucket(t, AddMonths(startTime, k + 1), FormatDate(t, "MMM")));
+    }
+    return out;
+}
+
+std::vector<backend::RowsItem> Tool::CreateNullRows_Year(DateTime startTime, DateTime endTime) {
+    std::vector<backend::RowsItem> out;
+    for (int k = 0;; ++k) {
+        DateTime t = AddYears(startTime, k);
+        if (t > endTime) break;
+        out.push_back(Bucket(t, AddYears(startTime, k + 1), FormatDate(t, "yyyy")));
+    }
+    return out;
+}
+
+int Tool::CalculationIndex(const backend::RowsItem& rowsItem, DateTime startTime, const std::string& format) {
+    auto date = ServerDataToDataTime(rowsItem.createdTime, format);
+    if (!date) return -1;
+    year_month_day from{DayOf(startTime)}, to{DayOf(*date)};
+    if (format == "yyyy-MM-dd") return static_cast<int>((DayOf(*date) - DayOf(startTime)).count());
+    // Coarser formats: the bucket whose period holds the row's date.
+    if (format == "yyyy-MM")
+        return (static_cast<int>(to.year()) - static_cast<int>(from.year())) * 12 +
+               static_cast<int>(static_cast<unsigned>(to.month())) - static_cast<int>(static_cast<unsigned>(from.month()));
+    if (format == "yyyy") return static_cast<int>(to.year()) - static_cast<int>(from.year());
+    return -1;
+}
+
+std::vector<backend::RowsItem>& Tool::ReplaceRows(std::vector<backend::RowsItem>& current,
+                                                  const std::vector<backend::RowsItem>& fusion, DateTime startTime,
+                                                  const std::string& format) {
+    for (const auto& row : fusion) {
+        int index = CalculationIndex(row, startTime, format);
+        if (index < 0 || index >= static_cast<int>(current.size())) continue;  // outside the period: left out
+        current[static_cast<size_t>(index)] = row;
+    }
+    return current;
+}
+
+std::vector<backend::RowsItem> Tool::ChangeChartData(const std::vector<backend::RowsItem>& items) {
+    std::vector<backend::RowsItem> out;
+    out.reserve(items.size());
+    for (const auto& item : items) {
+        backend::RowsItem r;
+        r.createdTime = item.createdTime;
+        r.totalCalorie = item.totalCalorie;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<backend::RowsItem> Tool::CreateRowsData(const std::vector<backend::RowsItem>& rowsItems,
+                                                   DateTime startTime, DateTime endTime, const std::string& dateType,
+                                                   const std::string& format) {
+    std::vector<backend::RowsItem> buckets;
+    if (dateType == "day") buckets = CreateNullRows_Day(startTime, endTime);
+    else if (dateType == "all") buckets = CreateNullRows_Week(startTime, endTime);
+    else if (dateType == "month") buckets = CreateNullRows_Month(startTime, endTime);
+    else if (dateType == "year") buckets = CreateNullRows_Year(startTime, endTime);
+    else return {};
+    ReplaceRows(buckets, rowsItems, startTime, format);
+    return ChangeChartData(buckets);
+}
+
+void Tool::Calories2Food(int calories, std::string& foodName, int& foodQuantity) {
+    auto up = [calories](float per) { return static_cast<int>(std::ceil(static_cast<float>(calories) / per)); };
+    if (calories >= 810) {
+        foodName = "burger";
+        foodQuantity = up(600.0f);
+    } else if (calories >= 270) {
+        foodName = "egg";
+        foodQuantity = up(90.0f);
+    } else if (calories >= 30) {
+        foodName = "ham";
+        foodQuantity = up(30.0f);
+    } else {
+        foodName = "ham";
+        foodQuantity = calories == 0 ? 0 : 1;
+    }
+}
+
+std::string Tool::FoodDisplayName(const std::string& foodName) {
+    if (foodName == "egg") return "Eggs";
+    if (foodName == "ham") return "Hams";
+    if (foodName == "burger") return "Burgers";
+    return foodName;
+}
+
+std::string Tool::GetFoodTextureAsset(const std::string& assetName) {
+    return "Assets/_Brakmoor/_UI/ABTexture/Food/" + assetName + ".png";
+}
+
+std::optional<std::string> Tool::CreateExcel(const std::string& filePath, const std::string& workSheetName) {
+    return WriteExcel(filePath, workSheetName, {});
+}
+
+std::optional<std::string> Tool::WriteExcel(const std::string& filePath, const std::string& workSheetName,
+                                            const std::vector<std::pair<std::string, std::string>>& data) {
+    lxw_workbook* workbook = workbook_new(filePath.c_str());
+    if (!workbook) return "cannot create workbook " + filePath;
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, workSheetName.empty() ? nullptr : workSheetName.c_str());
+    std::optional<std::string> error;
+    if (!sheet) error = "cannot add sheet " + workSheetName;
+    for (size_t i = 0; sheet && i < data.size(); ++i) {
+        auto row = static_cast<lxw_row_t>(i);
+        worksheet_write_string(sheet, row, 0, data[i].first.c_str(), nullptr);
+        worksheet_write_string(sheet, row, 1, data[i].second.c_str(), nullptr);
+    }
+    lxw_error closed = workbook_close(workbook);  // frees the workbook on every path
+    if (!error && closed != LXW_NO_ERROR) error = std::string("cannot save workbook: ") + lxw_strerror(closed);
+    return error;
+}
+
+bool Tool::DictionaryToCSV(const std::vector<std::pair<std::string, std::string>>& data, const std::string& pathToCsv) {
+    std::ofstream out(pathToCsv, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (i > 0) out << "\n";
+        out << data[i].first << ";" << data[i].second << ";";
+    }
+    return static_cast<bool>(out);
+}
+
+}  // namespace Brakmoor
