@@ -65,3 +65,17 @@ public:
         DeeplinkParam.clear();
     }
 };
+
+// A pose request by time key; nothing fires or handles it.
+class CatchPoseEvent : public fw::GameEventArgsT<CatchPoseEvent> {
+public:
+    std::string Stamp;
+
+    static CatchPoseEvent* Create(std::string stamp) {
+        auto* e = fw::ReferencePool::Acquire<CatchPoseEvent>();
+        e->Stamp = std::move(stamp);
+        return e;
+    }
+    static CatchPoseEvent* Create(float seconds);
+    void Clear() override { Stamp.clear(); }
+};

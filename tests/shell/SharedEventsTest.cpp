@@ -39,3 +39,19 @@ TEST(SharedData, BattleRoleVariableAndKeys) {
     EXPECT_STREQ(DataNoteConfig::TMorvexaUserVideoPlayLog, "TMorvexaUserVideoPlayLog");
     EXPECT_EQ(MorvexaConfig::PageSize, 6);
 }
+
+#include "shell/DataNodeVariables.h"
+
+TEST(SharedData, RecordVariablesRoundTripThroughTheTree) {
+    testing_support::HeadlessApp h;
+    h.BootFramework();
+    h.Step();
+    backend::CourseDetailsInfo info;
+    h.DataNode()->SetData(DataNoteConfig::CurrentCourseDetailsInfo, fw::MakeVar<VarCourseDetailsInfo>(info));
+    EXPECT_NE(h.DataNode()->GetData<VarCourseDetailsInfo>("CurrentCourseDetailsInfo"), nullptr);
+    EXPECT_EQ(h.DataNode()->GetData<VarVideoUrls>("CurrentCourseDetailsInfo"), nullptr);
+    auto* e = CatchPoseEvent::Create(12.349f);
+    EXPECT_EQ(e->Stamp, "00:00:12:300");
+    fw::ReferencePool::Release(e);
+    EXPECT_TRUE(e->Stamp.empty());
+}
