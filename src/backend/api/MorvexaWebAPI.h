@@ -2,6 +2,8 @@
 
 #include "backend/api/HttpRequest.h"
 #include "backend/api/MorvexaWebAPIBase.h"
+#include "backend/api/MorvexaWebAPIProfile.h"
 
 // The static server API client. Endpoint areas add themselves as bases here.
-class MorvexaWebAPI : public MorvexaWebAPIBase {};
+class MorvexaWebAPI : public MorvexaWebAPIBase,
+                      public MorvexaWebAPIProfile {};
