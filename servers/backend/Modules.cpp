@@ -1,6 +1,8 @@
 #include "servers/backend/Modules.h"
 
+#include "servers/backend/AccountRoutes.h"
 #include "servers/backend/BackendServer.h"
+#include "servers/backend/CatalogueRoutes.h"
 #include "servers/backend/ProfileRoutes.h"
 
 namespace servers {
@@ -8,6 +10,8 @@ namespace servers {
 void RegisterBackendModules(BackendServer& server) {
     // Endpoint modules are added here, one call each, as they are written.
     RegisterProfileRoutes(server);
+    RegisterAccountRoutes(server);
+    RegisterCatalogueRoutes(server);
 }
 
 }  // namespace servers
