@@ -42,15 +42,18 @@ void AnimManager::Update() {
     if (!app || stepping_) return;
     const Time& t = app->time();
     stepping_ = true;
-    StepTweens(t.unscaledDeltaTime, t.deltaTime);
-    StepTimers(t.unscaledDeltaTime, t.deltaTime);
+    // Both counts are taken first: a timer made by a tween's callback (or a
+    // tween made by a timer's) waits for the next frame like any other.
+    const size_t tweenCount = tweens_.size();
+    const size_t timerCount = timers_.size();
+    StepTweens(tweenCount, t.unscaledDeltaTime, t.deltaTime);
+    StepTimers(timerCount, t.unscaledDeltaTime, t.deltaTime);
     stepping_ = false;
 }
 
-void AnimManager::StepTweens(float unscaledDt, float scaledDt) {
+void AnimManager::StepTweens(size_t count, float unscaledDt, float scaledDt) {
     // Index loop over the count at the start: callbacks may add tweens
     // (stepped next frame) or kill any tween (dropped below).
-    const size_t count = tweens_.size();
     for (size_t i = 0; i < count; ++i) {
         std::shared_ptr<Tween> tween = tweens_[i];
         if (!tween || tween->done_ || tween->inSequence_) continue;
@@ -64,8 +67,7 @@ void AnimManager::StepTweens(float unscaledDt, float scaledDt) {
     std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t || t->done_ || t->inSequence_; });
 }
 
-void AnimManager::StepTimers(float unscaledDt, float scaledDt) {
-    const size_t count = timers_.size();
+void AnimManager::StepTimers(size_t count, float unscaledDt, float scaledDt) {
     for (size_t i = 0; i < count; ++i) {
         std::shared_ptr<Timer> timer = timers_[i];
         if (!timer || timer->isDone()) continue;

@@ -35,8 +35,8 @@ public:
     void OnDestroy() override;
 
 private:
-    void StepTweens(float unscaledDt, float scaledDt);
-    void StepTimers(float unscaledDt, float scaledDt);
+    void StepTweens(size_t count, float unscaledDt, float scaledDt);
+    void StepTimers(size_t count, float unscaledDt, float scaledDt);
 
     std::vector<std::shared_ptr<Tween>> tweens_;
     std::vector<std::shared_ptr<Timer>> timers_;

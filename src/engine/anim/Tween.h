@@ -297,8 +297,15 @@ public:
     // they jump to their end and run OnComplete. Returns how many.
     static int Kill(const void* target, bool complete = false);
     static int Complete(const void* target) { return Kill(target, true); }
-    static int KillAll(bool complete = false);
     static bool IsTweening(const void* target);
+    // The same for Object targets, found by their Object address whatever
+    // the pointer type they are handed over as.
+    static int Kill(const Object* target, bool complete = false) {
+        return Kill(static_cast<const void*>(target), complete);
+    }
+    static int Complete(const Object* target) { return Kill(target, true); }
+    static bool IsTweening(const Object* target) { return IsTweening(static_cast<const void*>(target)); }
+    static int KillAll(bool complete = false);
     // Live tweens of the running App (sequences count once).
     static int ActiveCount();
 };

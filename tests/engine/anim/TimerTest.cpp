@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/anim/Timer.h"
+#include "engine/anim/TransformTweens.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 
@@ -138,4 +139,16 @@ TEST(Timer, CancelAllStopsEveryTimer) {
     Timer::CancelAllRegisteredTimers();
     app.Step(1.0f);
     EXPECT_EQ(fired, 0);
+}
+
+TEST(Timer, TimerMadeInATweenCallbackCountsFromTheNextFrame) {
+    App app;
+    GameObject* go = GameObject::Create("go");
+    TimerPtr timer;
+    DOLocalMoveX(go->transform(), 1, 0.5f)->OnComplete([&] { timer = Timer::Register(1.0f, [] {}); });
+    app.Step(0.5f);
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->GetTimeElapsed(), 0);
+    app.Step(0.5f);
+    EXPECT_NEAR(timer->GetTimeElapsed(), 0.5f, 1e-5);
 }
