@@ -358,3 +358,21 @@ TEST(TweenApp, WithoutAnAppATweenIsInactive) {
     EXPECT_FALSE(tween->IsActive());
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "without a running App"));
 }
+
+TEST_F(TweenTest, YoyoSequenceRunsBackThroughItsChildren) {
+    auto seq = Sequence::Create();
+    seq->Append(DOLocalMoveX(t, 10, 1)->SetEase(Ease::Linear));
+    seq->Append(DOLocalMoveY(t, 10, 1)->SetEase(Ease::Linear));
+    seq->SetLoops(2, LoopType::Yoyo);
+    app.Step(1.5f);
+    EXPECT_NEAR(t->localPosition.y, 5, 1e-4);
+    app.Step(1.0f);  // back pass, a quarter in: the same point as 1.5 forward
+    EXPECT_NEAR(t->localPosition.x, 10, 1e-4);
+    EXPECT_NEAR(t->localPosition.y, 5, 1e-4);
+    app.Step(1.0f);  // past the second child's start: it is back at its start
+    EXPECT_NEAR(t->localPosition.y, 0, 1e-4);
+    EXPECT_NEAR(t->localPosition.x, 5, 1e-4);
+    app.Step(1.0f);
+    EXPECT_NEAR(t->localPosition.x, 0, 1e-4);
+    EXPECT_FALSE(seq->IsActive());
+}
