@@ -196,6 +196,8 @@ void EventSystem::HandleDrag(PointerState& s) {
             Refresh(s);
             ExecuteEvents::Execute<IBeginDragHandler>(drag, [&](IBeginDragHandler& h) { h.OnBeginDrag(d); });
             d.dragging = true;
+            lastDrag_.Reset(drag);
+            ++drags_;
         }
     }
     if (!d.dragging) return;
@@ -273,7 +275,8 @@ void EventSystem::ProcessPointerDown(Vec2 position, int pointerId, PointerButton
 
 void EventSystem::ProcessPointerUp(Vec2 position, int pointerId, PointerButton button) {
     PointerState& s = State(pointerId);
-    if (position != s.data.position) ProcessPointerMove(position, pointerId);
+    // Fresh hit under the pointer (objects may have gone since the last move).
+    ProcessPointerMove(position, pointerId);
     PointerEventData& d = s.data;
     d.button = button;
     Input::SetButton(pointerId, static_cast<int>(button), false);
@@ -289,8 +292,9 @@ void EventSystem::ProcessPointerUp(Vec2 position, int pointerId, PointerButton b
     GameObject* press = s.press.Get();
     if (press && press == clickHandler && d.eligibleForClick) {
         Refresh(s);
-        ExecuteEvents::Execute<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
         lastClick_.Reset(press);
+        ++clicks_;
+        ExecuteEvents::Execute<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
     } else if (s.drag.Get() && d.dragging) {
         Refresh(s);
         ExecuteEvents::ExecuteHierarchy<IDropHandler>(over.Get(), [&](IDropHandler& h) { h.OnDrop(d); });
@@ -309,12 +313,16 @@ void EventSystem::ProcessPointerUp(Vec2 position, int pointerId, PointerButton b
 
 void EventSystem::ProcessScroll(Vec2 position, Vec2 delta, int pointerId) {
     PointerState& s = State(pointerId);
-    if (position != s.data.position || !s.enter.Get()) ProcessPointerMove(position, pointerId);
+    ProcessPointerMove(position, pointerId);
     PointerEventData& d = s.data;
     d.scrollDelta = delta;
     Refresh(s);
-    ExecuteEvents::ExecuteHierarchy<IScrollHandler>(d.pointerCurrentRaycast.gameObject,
-                                                    [&](IScrollHandler& h) { h.OnScroll(d); });
+    GameObject* handler = ExecuteEvents::GetEventHandler<IScrollHandler>(d.pointerCurrentRaycast.gameObject);
+    if (handler) {
+        lastScroll_.Reset(handler);
+        ++scrolls_;
+        ExecuteEvents::Execute<IScrollHandler>(handler, [&](IScrollHandler& h) { h.OnScroll(d); });
+    }
     d.scrollDelta = Vec2();
 }
 

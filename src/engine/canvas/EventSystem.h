@@ -58,8 +58,14 @@ public:
 
     // The state of one pointer (null when it never moved).
     const PointerEventData* pointer(int pointerId = 0) const;
-    // The object that received the last click of any pointer.
+    // The objects that last received a click, a begin-drag and a scroll, and
+    // counters that grow with each (so a caller can tell a new one came).
     GameObject* lastClickHandler() const { return lastClick_.Get(); }
+    GameObject* lastDragHandler() const { return lastDrag_.Get(); }
+    GameObject* lastScrollHandler() const { return lastScroll_.Get(); }
+    std::uint64_t clickCount() const { return clicks_; }
+    std::uint64_t dragCount() const { return drags_; }
+    std::uint64_t scrollCount() const { return scrolls_; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -87,6 +93,11 @@ private:
     std::map<int, PointerState> pointers_;
     Weak<GameObject> selected_;
     Weak<GameObject> lastClick_;
+    Weak<GameObject> lastDrag_;
+    Weak<GameObject> lastScroll_;
+    std::uint64_t clicks_ = 0;
+    std::uint64_t drags_ = 0;
+    std::uint64_t scrolls_ = 0;
     bool selecting_ = false;
 };
 

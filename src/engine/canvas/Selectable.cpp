@@ -127,6 +127,8 @@ void Selectable::DoStateTransition(SelectionState state, bool instant) {
     }
 }
 
+void Selectable::RemapReferences(const ReferenceMap& map) { RemapReference(targetGraphic, map); }
+
 void Selectable::CopySelectableTo(Selectable& other) const {
     other.interactable_ = interactable_;
     other.transition = transition;

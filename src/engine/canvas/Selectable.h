@@ -2,6 +2,7 @@
 
 #include "engine/canvas/EventInterfaces.h"
 #include "engine/canvas/Sprite.h"
+#include "engine/canvas/UiClone.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -40,7 +41,8 @@ class Selectable : public Component,
                    public IPointerEnterHandler,
                    public IPointerExitHandler,
                    public ISelectHandler,
-                   public IDeselectHandler {
+                   public IDeselectHandler,
+                   public IReferenceOwner {
 public:
     enum class Transition { None, ColorTint, SpriteSwap };
     enum class SelectionState { Normal, Highlighted, Pressed, Selected, Disabled };
@@ -71,6 +73,8 @@ public:
     void OnPointerExit(PointerEventData& eventData) override;
     void OnSelect(BaseEventData& eventData) override;
     void OnDeselect(BaseEventData& eventData) override;
+
+    void RemapReferences(const ReferenceMap& map) override;
 
     void Awake() override;
     void OnEnable() override;
