@@ -1,8 +1,9 @@
 // morvexa-servers: the stand-in servers the app talks to, in one process.
 //
-//   morvexa-servers [--port N] [--db FILE] [--config FILE]
+//   morvexa-servers [--port N] [--push-port N] [--db FILE] [--config FILE]
 //
 // --port    port of the backend REST server (default 18080; 0 = any free one)
+// --push-port  port of the push socket (default 18081; 0 = any free one)
 // --db      SQLite file of the backend (default: in memory, fresh each run)
 // --config  write the chosen addresses there, in the format of the app's
 //           server address asset (point MORVEXA_SERVER_ADDRESS_FILE at it)
@@ -20,19 +21,22 @@
 #include "engine/core/Log.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/Modules.h"
+#include "servers/push/PushServer.h"
 
 namespace {
 
 constexpr int kDefaultPort = 18080;
+constexpr int kDefaultPushPort = 18081;
 
 struct Options {
     int port = kDefaultPort;
+    int pushPort = kDefaultPushPort;
     std::string db = ":memory:";
     std::string config;
 };
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "morvexa-servers: %s\nusage: morvexa-servers [--port N] [--db FILE] [--config FILE]\n", why);
+    std::fprintf(stderr, "morvexa-servers: %s\nusage: morvexa-servers [--port N] [--push-port N] [--db FILE] [--config FILE]\n", why);
     return 2;
 }
 
@@ -44,11 +48,11 @@ bool ParsePort(const char* text, int& port) {
     return true;
 }
 
-bool WriteConfig(const std::string& path, const std::string& serveAddress) {
+bool WriteConfig(const std::string& path, const std::string& serveAddress, const std::string& webSocketAddress) {
     nlohmann::ordered_json addr = {{"IsEnable", true},
                                    {"Name", "local stand-in servers"},
                                    {"ServeAddress", serveAddress},
-                                   {"WebSocketAddress", ""}};
+                                   {"WebSocketAddress", webSocketAddress}};
     nlohmann::ordered_json doc = {{"SelectedAddr", 0}, {"Addrs", nlohmann::ordered_json::array({addr})}};
     std::ofstream out(path, std::ios::trunc);
     out << doc.dump(2) << "\n";
@@ -61,9 +65,11 @@ int main(int argc, char** argv) {
     Options opt;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
-        if ((a == "--port" || a == "--db" || a == "--config") && i + 1 >= argc) return Usage("missing value");
+        if ((a == "--port" || a == "--push-port" || a == "--db" || a == "--config") && i + 1 >= argc) return Usage("missing value");
         if (a == "--port") {
             if (!ParsePort(argv[++i], opt.port)) return Usage("bad port");
+        } else if (a == "--push-port") {
+            if (!ParsePort(argv[++i], opt.pushPort)) return Usage("bad push port");
         } else if (a == "--db") {
             opt.db = argv[++i];
         } else if (a == "--config") {
@@ -92,17 +98,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "morvexa-servers: backend: %s\n", error.c_str());
         return 1;
     }
-    if (!opt.config.empty() && !WriteConfig(opt.config, backend.BaseUrl())) {
+    // The push socket takes the logins of the backend's tokens.
+    servers::PushServerOptions pushOptions;
+    pushOptions.port = opt.pushPort;
+    pushOptions.userOfToken = [&backend](const std::string& token) { return backend.UserOfToken(token); };
+    servers::PushServer push(pushOptions);
+    if (!push.Start(&error)) {
+        std::fprintf(stderr, "morvexa-servers: push: %s\n", error.c_str());
+        backend.Stop();
+        return 1;
+    }
+    if (!opt.config.empty() && !WriteConfig(opt.config, backend.BaseUrl(), push.Url())) {
         std::fprintf(stderr, "morvexa-servers: cannot write %s\n", opt.config.c_str());
+        push.Stop();
         backend.Stop();
         return 1;
     }
     std::printf("backend %s\n", backend.BaseUrl().c_str());
+    std::printf("push %s\n", push.Url().c_str());
     std::fflush(stdout);
 
     int sig = 0;
     sigwait(&stopSignals, &sig);
     engine::Log::Info("stopping the stand-in servers", "servers");
+    push.Stop();
     backend.Stop();
     return 0;
 }
