@@ -23,7 +23,7 @@ void HearCalculation::Update() {
     _time += app->time().deltaTime;
     if (_time > EngineUtils::HeartReadInterval) {
         _time = 0;
-        int rate = belt != nullptr ? belt->GetHeartRate() : 0;
+        int rate = belt ? belt->GetHeartRate() : 0;
         // A short notification (-1) holds no rate: it is a second without a
         // reading, like a silent belt, so no sum, mean, zone or calorie step
         // ever sees a negative rate and the samples stay one per second.
@@ -39,8 +39,8 @@ void HearCalculation::Calculation(float duration, float intensityRate, float vid
 }
 
 float HearCalculation::HaveHeart(float duration) const {
-    const int sex = profile != nullptr ? profile->GetSex() : 0;
-    const int weightKg = profile != nullptr ? profile->GetWeight() / 1000 : 0;
+    const int sex = profile ? profile->GetSex() : 0;
+    const int weightKg = profile ? profile->GetWeight() / 1000 : 0;
     const int hr = hearts.empty() ? 0 : hearts.back();
     const float cal = EngineUtils::Cal(sex == 0, Age(), weightKg, hr, duration / 60.0f);
     return cal > 0.0f ? cal : 0.0f;
@@ -114,7 +114,7 @@ std::vector<float> HearCalculation::HeartRateCurve() const {
     return curve;
 }
 
-int HearCalculation::Age() const { return profile != nullptr ? profile->GetAge() : DefaultAge(); }
+int HearCalculation::Age() const { return profile ? profile->GetAge() : DefaultAge(); }
 
 int HearCalculation::DefaultAge() {
     using namespace std::chrono;

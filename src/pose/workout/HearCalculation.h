@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "pose/workout/HeartSources.h"
+#include "pose/workout/SeamPtr.h"
 
 namespace Morvexa {
 
@@ -24,8 +25,8 @@ class HearCalculation : public engine::Component {
 public:
     // Not owned; none reads as no belt (0) and as the profile defaults (sex 0,
     // age from 1991-01-01, weight 0).
-    IHeartRateBelt* belt = nullptr;
-    IHeartProfile* profile = nullptr;
+    SeamPtr<IHeartRateBelt> belt;
+    SeamPtr<IHeartProfile> profile;
 
     // Sampling runs only while this is true; pages set it every frame.
     bool IsStarted = false;

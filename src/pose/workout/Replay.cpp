@@ -76,7 +76,7 @@ void Replay::Clear() {
     videoSSI_.reset();
     // The clip of the open unit is finished first, so the recorder writes its
     // path while the results are still ours, never into a pooled record.
-    if (ReplayRecord != nullptr) ReplayRecord->StopRecording();
+    if (IReplayRecorder* recorder = ReplayRecord.Get()) recorder->StopRecording();
     _currentReplayResults.reset();
     _detectionReplayResults.clear();
     _accuracy = 0.0f;
@@ -99,7 +99,7 @@ void Replay::WritePhotoSSI(const PhotoSSIDataPtr& photoSSI) {
     PoolPtr<ReplayResults> results = FoundNewReplay(t);
     if (!results) return;
     OnStartReplay.Invoke(*results);
-    if (ReplayRecord != nullptr) ReplayRecord->StartRecording(*results);
+    if (IReplayRecorder* recorder = ReplayRecord.Get()) recorder->StartRecording(*results);
     _currentReplayResults = std::move(results);
     AddDataToCurrentReplay(*_currentReplayResults, photoSSI, t);
 }
@@ -159,7 +159,7 @@ void Replay::EndReplay() {
     OnFinishReplay.Invoke(finished);
     // After the finish event, so its handlers see the unit before its clip
     // path is written.
-    if (ReplayRecord != nullptr) ReplayRecord->StopRecording();
+    if (IReplayRecorder* recorder = ReplayRecord.Get()) recorder->StopRecording();
 }
 
 }  // namespace Morvexa

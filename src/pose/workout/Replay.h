@@ -13,6 +13,7 @@
 #include "pose/core/PhotoSSIData.h"
 #include "pose/workout/PoolPtr.h"
 #include "pose/workout/ReplayRecorder.h"
+#include "pose/workout/SeamPtr.h"
 #include "pose/workout/WorkoutEvent.h"
 
 namespace Morvexa {
@@ -65,7 +66,7 @@ public:
     WorkoutEvent<ReplayResults&> OnFinishReplay;
 
     // The page's clip recorder (not owned); none records nothing.
-    IReplayRecorder* ReplayRecord = nullptr;
+    SeamPtr<IReplayRecorder> ReplayRecord;
 
     const std::shared_ptr<const DetectRedis>& VideoSSI() const { return videoSSI_; }
     void Init(std::shared_ptr<const DetectRedis> videoSSI);

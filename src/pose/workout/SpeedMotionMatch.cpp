@@ -179,7 +179,7 @@ Vector3 SpeedMotionMatch::HandMoveDirection() const {
 }
 
 void SpeedMotionMatch::DrawHandPath() const {
-    if (MotionLine == nullptr) return;
+    if (!MotionLine) return;
     std::vector<KeyPoint> points;
     points.reserve(_frames.size());
     for (const auto& frame : _frames) points.push_back(frame.second);

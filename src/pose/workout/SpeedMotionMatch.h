@@ -8,6 +8,7 @@
 
 #include "pose/core/KeyPoint.h"
 #include "pose/core/Vector2.h"
+#include "pose/workout/SeamPtr.h"
 #include "pose/workout/WorkoutEvent.h"
 
 namespace Morvexa {
@@ -70,7 +71,7 @@ public:
     float TriggerAngle = 40.0f;
     float TriggerSpeed = 200.0f;  // pixels per second at 640 x 480
     MotionDirection MoveDirection = MotionDirection::Right;
-    IMotionLine* MotionLine = nullptr;  // not owned
+    SeamPtr<IMotionLine> MotionLine;  // not owned
     WorkoutEvent<> OnMoved;
 
     void AddFrame(std::span<const KeyPoint> points);

@@ -16,13 +16,13 @@ void StaticPoseMatch::LoadSrcPhotoSSI() {
         engine::Log::Warning("static pose target is not a pose record: " + error, "pose");
         return;
     }
-    if (DebugDraw && DstDrow != nullptr) DstDrow->Draw(_dstPhotoSSI->keypoints, true, true);
+    if (DebugDraw && DstDrow) DstDrow->Draw(_dstPhotoSSI->keypoints, true, true);
 }
 
 bool StaticPoseMatch::Match(const PhotoSSIDataPtr& photoSSI) {
     if (!photoSSI || !_dstPhotoSSI) return false;
     const AnglesScore score = MatchEngine::AngleScoreSource(photoSSI->angle, _dstPhotoSSI->angle);
-    if (DebugDraw && SrcDrow != nullptr) {
+    if (DebugDraw && SrcDrow) {
         SrcDrow->Draw(photoSSI->keypoints, true, true);
         SrcDrow->SetBoneScoreColor(score);
     }

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "pose/core/PhotoSSIData.h"
 #include "pose/workout/BonesDrawer.h"
+#include "pose/workout/SeamPtr.h"
 
 namespace Morvexa {
 
@@ -16,8 +17,8 @@ public:
     float DstScore = 0.7f;
     std::string _dstPoseJson;  // the target as pose-record JSON
     bool DebugDraw = true;
-    IBonesDrawer* SrcDrow = nullptr;  // not owned
-    IBonesDrawer* DstDrow = nullptr;
+    SeamPtr<IBonesDrawer> SrcDrow;  // not owned
+    SeamPtr<IBonesDrawer> DstDrow;
 
     // Every bone of the full (or upper) body scores at least DstScore on the
     // linear scale; false without a pose or a target.

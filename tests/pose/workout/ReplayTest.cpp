@@ -127,6 +127,22 @@ TEST_F(ReplayTest, NoModelOrNoRecorderIsHarmless) {
     EXPECT_FLOAT_EQ(bare->accuracy(), 60.0f);
 }
 
+// The scene's recorder is a behaviour; it may go before the page's scorer.
+struct RecorderBehaviour : engine::Component, FakeReplayRecorder {};
+
+TEST_F(ReplayTest, ARecorderBehaviourDestroyedFirstIsNoLongerCalled) {
+    engine::GameObject* recorderObject = engine::GameObject::Create("ReplayRecord");
+    auto* behaviour = recorderObject->AddComponent<RecorderBehaviour>();
+    replay->ReplayRecord = behaviour;
+    FeedRange(1.0f, 1.2f);
+    ASSERT_TRUE(behaviour->recording());
+    engine::GameObject::DestroyImmediate(recorderObject);
+    EXPECT_EQ(replay->ReplayRecord.Get(), nullptr);
+    replay->WritePhotoSSI(PoseAt(2.0f));  // ends the unit without a recorder
+    replay->Clear();
+    EXPECT_EQ(replay->detectionReplayResults().size(), 0u);
+}
+
 TEST(FakeReplayRecorderTest, KeepsTheRecorderContract) {
     FakeReplayRecorder recorder;
     ReplayResults a, b;
