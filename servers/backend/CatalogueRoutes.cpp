@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
@@ -274,9 +275,51 @@ public:
 
     Database& Db() { return *s_.Db(); }
 
-    // Finds the media files of every video that has a media folder: video
-    // files (*.mp4) per width and the scoring model (the JSON file that
-    // holds "detectBlockRediss").
+    // A media folder with a manifest (course.json: "video", "width",
+    // "model", "duration" in seconds) names its files; the video's length
+    // follows the real file. False when there is no readable manifest.
+    bool ReadManifest(const std::string& video, const fs::path& dir) {
+        auto text = ReadFile(dir / "course.json");
+        if (!text) return false;
+        auto j = nlohmann::json::parse(*text, nullptr, false);
+        if (!j.is_object()) {
+            engine::Log::Warning("unreadable " + (dir / "course.json").string(), kChannel);
+            return false;
+        }
+        auto str = [&](const char* key) {
+            auto it = j.find(key);
+            return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        std::error_code ec;
+        if (std::string file = str("video"); !file.empty() && fs::is_regular_file(dir / file, ec)) {
+            int width = WidthOfFileName(file);
+            if (auto it = j.find("width"); it != j.end() && it->is_number_integer()) {
+                int w = it->get<int>();
+                if (std::find(std::begin(kWidths), std::end(kWidths), w) != std::end(kWidths)) width = w;
+            }
+            Db().Run("INSERT OR REPLACE INTO video_media (video_uuid, width, file_name) VALUES (?, ?, ?)",
+                     {video, static_cast<int64_t>(width), file});
+        }
+        std::string model = str("model");
+        if (!model.empty() && !fs::is_regular_file(dir / model, ec)) model.clear();
+        Db().Run("UPDATE videos SET model_file = ? WHERE uuid = ?", {model, video});
+        if (auto it = j.find("duration"); it != j.end() && it->is_number() && it->get<double>() > 0 &&
+                                          it->get<double>() < 360000) {
+            double seconds = it->get<double>();
+            auto whole = static_cast<int>(seconds + 0.5);  // under 100 hours, checked above
+            char span[32];
+            std::snprintf(span, sizeof span, "%02d:%02d:%02d", whole / 3600, whole / 60 % 60, whole % 60);
+            Db().Run("UPDATE videos SET duration = ? WHERE uuid = ?", {std::string(span), video});
+            Db().Run("UPDATE courses SET total_duration = ? WHERE uuid = (SELECT course_uuid FROM videos WHERE uuid = ?)",
+                     {seconds / 60.0, video});
+        }
+        return true;
+    }
+
+    // Finds the media files of every video that has a media folder: from its
+    // manifest, else by looking: video files (*.mp4) per width (named by
+    // the width they hold, else the sample's 640) and the scoring model (the
+    // JSON file that holds "detectBlockRediss").
     void FindMedia() {
         auto rows = Db().Query("SELECT uuid, media_dir FROM videos WHERE media_dir != ''");
         if (!rows) return;
@@ -288,6 +331,7 @@ public:
                 engine::Log::Warning("no media folder " + dir.string() + " for " + video, kChannel);
                 continue;
             }
+            if (ReadManifest(video, dir)) continue;
             std::vector<fs::path> files;
             for (const auto& entry : fs::directory_iterator(dir, ec))
                 if (entry.is_regular_file(ec)) files.push_back(entry.path());
