@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -35,7 +36,13 @@ bool Exists(const std::filesystem::path& p) {
 // fontconfig's best match for a pattern; when `lang` is given the match
 // must cover that language.
 bool Match(const std::string& pattern, const char* lang, std::filesystem::path& file, int& index) {
-    static bool init = FcInit() == FcTrue;
+    static bool init = [] {
+        if (FcInit() != FcTrue) return false;
+        // Lookups happen once, when fonts are first made; the library's
+        // caches go at exit rather than lingering as leaks.
+        std::atexit([] { FcFini(); });
+        return true;
+    }();
     if (!init) return false;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (!pat) return false;
