@@ -40,13 +40,15 @@ protected:
     }
 
     void TearDown() override {
+        // First, so that the requests still waiting fail while the test's
+        // callbacks can still take them.
+        HttpRequest::SetClient(nullptr);
         UserDataConfigComponent::ShowToastPop = nullptr;
         SystemLanguage::LanguageSource = nullptr;
         MorvexaWebAPIProfile::UploadImage = nullptr;
         MorvexaWebAPIBase::_NewEvaluationGet = false;
         MorvexaWebAPIBase::_popNewEvaluation = false;
         MorvexaWebAPI::SetAddresses(nullptr);
-        HttpRequest::SetClient(nullptr);
         services::SymmetryEncrypt::Reset();
     }
 
