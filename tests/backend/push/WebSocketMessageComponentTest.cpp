@@ -73,11 +73,6 @@ protected:
         push->userData.UpdateUserInfoBMP = [this] { ++profileUpdates; };
     }
 
-    void TearDown() override {
-        // The component goes before the server so its close is seen.
-        h.app().Step(0);
-    }
-
     // Keeps the main loop going (without moving the clock) while it waits,
     // since the client's callbacks arrive through the main-thread queue.
     bool WaitServer(const std::function<bool(const std::vector<PushFrame>&)>& pred) {
@@ -105,10 +100,12 @@ protected:
         }));
     }
 
-    HeadlessApp h;
+    // Declared first so it goes last: the app (and the component's close)
+    // goes while the server still listens.
     std::unique_ptr<servers::PushServer> server;
-    WebSocketMessageComponent* push = nullptr;
     EventCounts counts;
+    HeadlessApp h;
+    WebSocketMessageComponent* push = nullptr;
     std::optional<std::string> token = std::string(kToken);
     std::optional<std::string> uuid = std::string(kUser);
     bool reloadOk = true;
