@@ -837,7 +837,8 @@ public:
         if (rows && !rows->empty()) bytes = ReadFile(o_.coursesDir / dir / file);
         if (!bytes) return c.Fail(kNotFound, "No such file", 404);
         std::string type = Lower(fs::path(file).extension().string()) == ".mp4" ? "video/mp4" : "application/json";
-        c.Raw(200, std::move(*bytes), type);
+        // The library cuts the body to a Range request; the status says so.
+        c.Raw(c.request.ranges.empty() ? 200 : 206, std::move(*bytes), type);
     }
 
 private:

@@ -19,8 +19,11 @@ struct CatalogueRoutesOptions {
 // records and the scoring model of a video (getSSIModel: GET answers the
 // model itself, POST the envelope around it). Seeded with a few areas,
 // labels and courses; one of them is the sample course, whose video files
-// and model are read from <coursesDir>/sample and served under
+// and model are read from <coursesDir>/sample (as its course.json manifest
+// names them, else found by extension) and served under
 // /media/courses/sample/<file> (public, so a video player needs no token).
+// A video without a model answers the GET with an empty body and the POST
+// with a failure.
 //
 // Sort codes: 0 date, 1 popularity, 2 duration, 3 calories. isAsc=true
 // gives each column's natural order (newest, most popular, shortest,

@@ -181,6 +181,13 @@ TEST_F(CatalogueRoutesTest, MediaFilesPlayAddressesAndTheModel) {
     EXPECT_EQ(video->status, 200);
     EXPECT_EQ(video->body, "small");
     EXPECT_EQ(video->get_header_value("Content-Type"), "video/mp4");
+    {
+        httplib::Client client("127.0.0.1", server_.Port());
+        auto part = client.Get("/media/courses/sample/clip.mp4", {{"Range", "bytes=1-3"}});
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->status, 206) << "players seek with ranges";
+        EXPECT_EQ(part->body, "mal");
+    }
     for (const char* path : {"/media/courses/sample/notes.txt", "/media/courses/sample/track.json",
                              "/media/courses/sample/..", "/media/courses/../sample/clip.mp4",
                              "/media/courses/other/clip.mp4"}) {
