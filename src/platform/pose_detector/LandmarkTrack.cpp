@@ -34,6 +34,14 @@ bool ReadRow(const nlohmann::json& row, NormalizedLandmark& out) {
 
 double Round(double value, double scale) { return std::round(value * scale) / scale; }
 
+// Built by appending: "text" + std::string(...) trips a false alarm of
+// some compilers' overlap checks in optimised builds.
+std::string Say(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (auto part : parts) out += part;
+    return out;
+}
+
 }  // namespace
 
 const LandmarkTrack::Frame* LandmarkTrack::FrameAt(double time, double tolerance) const {
@@ -116,23 +124,23 @@ std::optional<LandmarkTrack> LandmarkTrack::Load(const std::filesystem::path& fi
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) {
-        if (error) *error = "cannot read \"" + file.string() + "\": " + ec.message();
+        if (error) *error = Say({"cannot read \"", file.string(), "\": ", ec.message()});
         return std::nullopt;
     }
     if (size > kMaxFileBytes) {
-        if (error) *error = "\"" + file.string() + "\" is too large for a landmark track";
+        if (error) *error = Say({"\"", file.string(), "\" is too large for a landmark track"});
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     if (!in) {
-        if (error) *error = "cannot read \"" + file.string() + "\"";
+        if (error) *error = Say({"cannot read \"", file.string(), "\""});
         return std::nullopt;
     }
     std::string why;
     auto track = Parse(text.str(), &why);
-    if (!track && error) *error = "\"" + file.string() + "\": " + why;
+    if (!track && error) *error = Say({"\"", file.string(), "\": ", why});
     return track;
 }
 

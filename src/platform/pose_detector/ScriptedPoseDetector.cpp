@@ -32,18 +32,22 @@ bool ScriptedPoseDetector::Initialize(const PoseDetectorOptions& options, std::s
 }
 
 PoseDetectorOutput ScriptedPoseDetector::Detect(const ImageFrame& frame) {
+    PoseDetectorOutput out;
     Handler fallback;
+    bool scripted = false;
     {
         std::lock_guard lock(mutex_);
         frames_.push_back({frame.timestamp, frame.id, frame.width, frame.height, std::this_thread::get_id()});
         if (!script_.empty()) {
-            PoseDetectorOutput next = std::move(script_.front());
+            std::swap(out, script_.front());
             script_.pop_front();
-            return next;
+            scripted = true;
+        } else {
+            fallback = fallback_;
         }
-        fallback = fallback_;
     }
-    return fallback ? fallback(frame) : PoseDetectorOutput{};
+    if (!scripted && fallback) out = fallback(frame);
+    return out;
 }
 
 std::vector<ScriptedPoseDetector::Seen> ScriptedPoseDetector::Frames() const {
