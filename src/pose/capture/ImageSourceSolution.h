@@ -59,7 +59,13 @@ public:
 
     void Awake() override {
         graphRunner = GetComponent<T>();
+        graph_.Reset(graphRunner);
         if (!graphRunner) engine::Log::Error(TAG() + ": no graph runner on the solution object", "pose");
+    }
+    // The detector thread calls back into the solution: it must be over
+    // before the solution goes.
+    void OnDestroy() override {
+        if (auto* g = graph_.Get()) g->Stop();
     }
 
     // Start hook: waits for the bootstrap, then plays.
@@ -72,17 +78,17 @@ public:
     }
     virtual void Pause() {
         isPaused = true;
-        if (auto* source = ImageSourceProvider::ImageSource()) source->Pause();
+        if (auto* source = CurrentSource()) source->Pause();
     }
     virtual void Resume() {
         isPaused = false;
-        if (auto* source = ImageSourceProvider::ImageSource()) StartCoroutine(source->Resume());
+        if (auto* source = CurrentSource()) StartCoroutine(source->Resume());
     }
     virtual void Stop() {
         isPaused = true;
         StopCoroutine(runningLoop_);
-        if (auto* source = ImageSourceProvider::ImageSource()) source->Stop();
-        if (graphRunner) graphRunner->Stop();
+        if (auto* source = CurrentSource()) source->Stop();
+        if (auto* g = graph_.Get()) g->Stop();
     }
 
     // The detector's picture is not drawn; pages draw the camera texture.
@@ -100,6 +106,12 @@ protected:
     TextureFramePool textureFramePool;
 
 private:
+    // The source the loop plays, else the plug-in's current one.
+    ImageSource* CurrentSource() const {
+        if (auto* source = source_.Get()) return source;
+        return ImageSourceProvider::ImageSource();
+    }
+
     engine::Routine StartAfterBootstrap() {
         Bootstrap* found = FindBootstrap();
         if (!found) {
@@ -172,6 +184,7 @@ private:
 
     engine::RoutineHandle runningLoop_;
     engine::Weak<ImageSource> source_;
+    engine::Weak<T> graph_;
 };
 
 }  // namespace Morvexa
