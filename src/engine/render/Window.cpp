@@ -1,0 +1,158 @@
+#include "engine/render/Window.h"
+
+#include <SDL.h>
+
+#include "engine/canvas/EventSystem.h"
+#include "engine/canvas/Screen.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/render/CanvasPainter.h"
+
+namespace engine {
+namespace {
+
+KeyCode MapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_RETURN: return KeyCode::Return;
+        case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
+        case SDLK_DELETE: return KeyCode::Delete;
+        case SDLK_LEFT: return KeyCode::Left;
+        case SDLK_RIGHT: return KeyCode::Right;
+        case SDLK_UP: return KeyCode::Up;
+        case SDLK_DOWN: return KeyCode::Down;
+        case SDLK_HOME: return KeyCode::Home;
+        case SDLK_END: return KeyCode::End;
+        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_ESCAPE: return KeyCode::Escape;
+        default: return KeyCode::None;
+    }
+}
+
+PointerButton MapButton(Uint8 b) {
+    if (b == SDL_BUTTON_RIGHT) return PointerButton::Right;
+    if (b == SDL_BUTTON_MIDDLE) return PointerButton::Middle;
+    return PointerButton::Left;
+}
+
+}  // namespace
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<CanvasPainter> painter;
+    bool closed = false;
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<int> token = std::make_shared<int>(0);
+
+    ~Impl() {
+        painter.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_StopTextInput();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+std::unique_ptr<Window> Window::Open(const std::string& title, std::string* error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("no display: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<Window> w(new Window());
+    w->impl_ = std::make_unique<Impl>();
+    Impl& s = *w->impl_;
+    s.width = Screen::width();
+    s.height = Screen::height();
+    s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height,
+                                SDL_WINDOW_RESIZABLE);
+    if (!s.window) {
+        if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    // The same software rasteriser as the screenshots, so both look alike.
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.renderer) {
+        if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    s.painter = std::make_unique<CanvasPainter>(s.renderer);
+    SDL_StartTextInput();
+    return w;
+}
+
+Window::~Window() = default;
+
+bool Window::PumpEvents() {
+    Impl& s = *impl_;
+    EventSystem* es = EventSystem::current();
+    SDL_Event e;
+    auto toScreen = [&](int x, int y) { return Vec2(static_cast<float>(x), static_cast<float>(s.height - y)); };
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                s.closed = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    s.width = e.window.data1;
+                    s.height = e.window.data2;
+                    if (s.width != Screen::width() || s.height != Screen::height()) Screen::SetResolution(s.width, s.height);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (es) es->ProcessPointerMove(toScreen(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (es) es->ProcessPointerDown(toScreen(e.button.x, e.button.y), 0, MapButton(e.button.button));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (es) es->ProcessPointerUp(toScreen(e.button.x, e.button.y), 0, MapButton(e.button.button));
+                break;
+            case SDL_MOUSEWHEEL: {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                if (es) es->ProcessScroll(toScreen(x, y), Vec2(static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)));
+                break;
+            }
+            case SDL_TEXTINPUT:
+                if (es) es->ProcessText(e.text.text);
+                break;
+            case SDL_KEYDOWN: {
+                KeyCode k = MapKey(e.key.keysym.sym);
+                if (es && k != KeyCode::None) es->ProcessKey(k);
+                break;
+            }
+            default:
+                break;
+        }
+        es = EventSystem::current();
+    }
+    // An orientation switch or a new resolution resizes the window.
+    if (Screen::width() != s.width || Screen::height() != s.height) {
+        s.width = Screen::width();
+        s.height = Screen::height();
+        SDL_SetWindowSize(s.window, s.width, s.height);
+    }
+    return !s.closed;
+}
+
+void Window::Present() {
+    Impl& s = *impl_;
+    s.painter->Paint(s.width, s.height, background);
+    SDL_RenderPresent(s.renderer);
+}
+
+void Window::Attach(App& app) {
+    std::weak_ptr<int> alive = impl_->token;
+    app.beginFrameHooks.push_back([this, alive, &app] {
+        if (alive.expired()) return;
+        if (!PumpEvents()) app.Quit();
+    });
+    app.endOfFrameHooks.push_back([this, alive] {
+        if (!alive.expired()) Present();
+    });
+}
+
+}  // namespace engine
