@@ -2,8 +2,11 @@
 
 #include "servers/backend/AccountRoutes.h"
 #include "servers/backend/BackendServer.h"
+#include "servers/backend/BattleRoutes.h"
 #include "servers/backend/CatalogueRoutes.h"
+#include "servers/backend/MessageRoutes.h"
 #include "servers/backend/ProfileRoutes.h"
+#include "servers/backend/RecordsRoutes.h"
 
 namespace servers {
 
@@ -12,6 +15,9 @@ void RegisterBackendModules(BackendServer& server) {
     RegisterProfileRoutes(server);
     RegisterAccountRoutes(server);
     RegisterCatalogueRoutes(server);
+    RegisterRecordsRoutes(server);
+    RegisterMessageRoutes(server);
+    RegisterBattleRoutes(server);
 }
 
 }  // namespace servers

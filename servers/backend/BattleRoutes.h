@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace servers {
+
+class BackendServer;
+
+struct BattleRoutesOptions {
+    // Seconds of the wall clock; tests step their own.
+    std::function<int64_t()> nowSeconds;
+    // The next candidate room code, 0..9999; asked again while the code is
+    // held by a live room. Default: random.
+    std::function<int()> nextRoomCode;
+    // Secret of the media tokens; empty = DefaultMediaTokenSecret()
+    // (MediaTokens.h), which the room service uses to check them.
+    std::string mediaTokenSecret;
+};
+
+// Battle rooms and media tokens under "/vask-pk/". Every route needs a
+// signed-in user. Tables:
+//   battle_rooms (seq, uuid, code, name, status, course JSON, score_list JSON,
+//       owner_uuid, create_time): status 1 waiting, 2 started, 3 ended; the
+//       four-digit code is unique among live rooms (status 1 or 2).
+//   battle_room_members (room_uuid, user_uuid, uid, head_url, nick_name,
+//       role_code, joined_seq).
+// A room is created with its creator as owner (role 1), found by uuid or by
+// its zero-padded code, joined by uuid (role 2 to battle while it waits, 3
+// to watch), has its status changed by any of its members, and ends when its
+// last member leaves. Refusals answer HTTP 200 with a failure code, never
+// 401/403 (which the app treats as a logout).
+// Media tokens are signed for the signed-in user: the messaging token for an
+// account, the video token for a channel, uid and video role 1 or 2
+// (privilegeExpiredTs 0 = no expiry).
+void RegisterBattleRoutes(BackendServer& server, BattleRoutesOptions options = {});
+
+}  // namespace servers
