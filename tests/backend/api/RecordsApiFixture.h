@@ -56,6 +56,8 @@ public:
         std::lock_guard lock(mutex_);
         return requests_.size();
     }
+    // Requests whose callback has not run yet.
+    size_t Pending() const { return inner_.PendingCount(); }
 
 private:
     platform::CurlHttpClient inner_;
