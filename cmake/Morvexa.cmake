@@ -7,6 +7,12 @@ find_package(nlohmann_json 3 REQUIRED)
 
 add_library(morvexa_options INTERFACE)
 target_compile_options(morvexa_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+# GCC 12 reports false -Wrestrict overlaps and maybe-uninitialized members
+# inside std::string at -O2 and above (GCC bugs 105329, 105593); those
+# warnings say nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(morvexa_options INTERFACE -Wno-restrict -Wno-maybe-uninitialized)
+endif()
 if(MORVEXA_WERROR)
   target_compile_options(morvexa_options INTERFACE -Werror)
 endif()
@@ -39,5 +45,6 @@ function(morvexa_test name)
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE morvexa_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "MORVEXA_ASSETS=${CMAKE_SOURCE_DIR}/assets")
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT
+    "MORVEXA_ASSETS=${CMAKE_SOURCE_DIR}/assets;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/lsan.supp")
 endfunction()

@@ -25,7 +25,9 @@ engine::GameObject* BuildFramework(const FrameworkOptions& options) {
     engine::GameObject::Create("Resource", root)->AddComponent<ResourceComponent>();
     engine::GameObject::Create("Web Request", root)->AddComponent<WebRequestComponent>();
     engine::GameObject::Create("Procedure", root)->AddComponent<ProcedureComponent>();
-    engine::GameObject::Create("UI", root)->AddComponent<UIComponent>();
+    engine::GameObject* uiObject = engine::GameObject::Create("UI", root);
+    if (options.addUIComponent) options.addUIComponent(*uiObject);
+    else uiObject->AddComponent<UIComponent>();
     if (app) app->EndActivationBatch();
     return root;
 }

@@ -1,14 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/core/GameObject.h"
 
 namespace fw {
 
+class UIComponent;
+
 struct FrameworkOptions {
     std::string rootName = "GameFramework";
     std::string settingsFile = "settings.db";
+    // Adds the UI component to its object; the app adds its own kind.
+    std::function<UIComponent*(engine::GameObject&)> addUIComponent;
 };
 
 // Builds the framework's root object with every framework component (base,

@@ -13,7 +13,13 @@ void ProcedureComponent::Start() {
         engine::Log::Error("Entrance procedure is invalid.", "framework");
         return;
     }
-    owner_.Start(entrance_);
+    // The entrance is entered at the end of the first frame, once every
+    // component of the scene has started (the application root publishes
+    // them in its Start).
+    StartCoroutine([](engine::Weak<ProcedureComponent> self) -> engine::Routine {
+        co_await engine::WaitEndOfFrame();
+        if (auto* me = self.Get(); me && !me->owner_.IsDestroyed()) me->owner_.Start(me->entrance_);
+    }(this));
 }
 
 void ProcedureComponent::Update() {

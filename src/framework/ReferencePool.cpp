@@ -1,11 +1,15 @@
 #include "framework/ReferencePool.h"
 
+#include <unordered_set>
+
 namespace fw {
 namespace {
 
 struct PoolState {
     std::mutex mutex;
     std::unordered_map<std::type_index, std::vector<std::unique_ptr<IReference>>> free;
+    // What the free lists hold, so a double release is found at once.
+    std::unordered_set<const IReference*> pooled;
 };
 
 PoolState& State() {
@@ -22,6 +26,7 @@ IReference* ReferencePool::Take(std::type_index type) {
     if (it == s.free.end() || it->second.empty()) return nullptr;
     IReference* r = it->second.back().release();
     it->second.pop_back();
+    s.pooled.erase(r);
     return r;
 }
 
@@ -30,10 +35,8 @@ void ReferencePool::Release(IReference* reference) {
     reference->Clear();
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    auto& list = s.free[std::type_index(typeid(*reference))];
-    for (auto& existing : list)
-        if (existing.get() == reference) return;  // released twice: keep one copy
-    list.emplace_back(reference);
+    if (!s.pooled.insert(reference).second) return;  // released twice: keep one copy
+    s.free[std::type_index(typeid(*reference))].emplace_back(reference);
 }
 
 size_t ReferencePool::UnusedCount(std::type_index type) {
@@ -47,6 +50,7 @@ void ReferencePool::ClearAll() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.free.clear();
+    s.pooled.clear();
 }
 
 }  // namespace fw

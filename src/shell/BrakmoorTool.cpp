@@ -6,7 +6,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "engine/canvas/Sprite.h"
+#include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "framework/BaseComponent.h"
+#include "framework/ResourceComponent.h"
+#include "shell/GameEntry.h"
+#include "shell/UIStack.h"
 
 namespace Brakmoor {
 namespace {
@@ -278,6 +284,86 @@ std::string Tool::FoodDisplayName(const std::string& foodName) {
 
 std::string Tool::GetFoodTextureAsset(const std::string& assetName) {
     return "Assets/_Brakmoor/_UI/ABTexture/Food/" + assetName + ".png";
+}
+
+std::shared_ptr<engine::Sprite> Tool::Texture2DToSprite(const engine::TexturePtr& tex) {
+    if (!tex) return nullptr;
+    return engine::Sprite::Create(tex, engine::Rect(0, 0, static_cast<float>(tex->Width()), static_cast<float>(tex->Height())),
+                                  engine::Vec2(0, 0));
+}
+
+void Tool::Calories2FoodSprite(int calories, int& foodQuantity, std::string& foodName,
+                               std::function<void(std::shared_ptr<engine::Sprite>)> sprite) {
+    std::string singular;
+    Calories2Food(calories, singular, foodQuantity);
+    foodName = FoodDisplayName(singular);
+    LoadAssest(GetFoodTextureAsset(singular),
+               [sprite = std::move(sprite)](const std::string&, const std::any& asset, float, const std::any&) {
+                   if (auto* tex = std::any_cast<engine::TexturePtr>(&asset); tex && sprite)
+                       sprite(Texture2DToSprite(*tex));
+               });
+}
+
+void Tool::LoadAssest(const std::string& fullname, LoadAssetAction action,
+                      std::function<void(const std::string& error)> failed) {
+    auto* resource = GameEntry::Resource.Get();
+    auto* app = engine::App::Current();
+    if (!resource || !app) {
+        if (failed) failed("no resource component");
+        return;
+    }
+    // "Assets/x/y.png" is the file x/y.png of the asset folder.
+    std::string path = fullname.rfind("Assets/", 0) == 0 ? fullname.substr(7) : fullname;
+    auto ext = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+    bool picture = ext == ".png" || ext == ".jpg" || path.ends_with(".jpeg");
+    double started = app->time().realtimeSinceStartup;
+    engine::Weak<fw::ResourceComponent> owner(resource);
+    if (picture) {
+        resource->Assets().LoadTextureAsync(path, app->Queue(),
+                                            [owner, fullname, action, failed, started](engine::IoResult<engine::TexturePtr> r) {
+                                                if (!owner.Get()) return;
+                                                if (!r.Ok()) {
+                                                    if (failed) failed(r.Error());
+                                                    return;
+                                                }
+                                                if (!action) return;
+                                                auto* a = engine::App::Current();
+                                                float took = a ? static_cast<float>(a->time().realtimeSinceStartup - started) : 0;
+                                                action(fullname, std::any(r.Value()), took, std::any());
+                                            });
+    } else {
+        resource->Assets().LoadTextAsync(path, app->Queue(),
+                                         [owner, fullname, action, failed, started](engine::IoResult<std::string> r) {
+                                             if (!owner.Get()) return;
+                                             if (!r.Ok()) {
+                                                 if (failed) failed(r.Error());
+                                                 return;
+                                             }
+                                             if (!action) return;
+                                             auto* a = engine::App::Current();
+                                             float took = a ? static_cast<float>(a->time().realtimeSinceStartup - started) : 0;
+                                             action(fullname, std::any(r.Value()), took, std::any());
+                                         });
+    }
+}
+
+void Tool::JumpToLoginPage(bool clearData) {
+    if (clearData && ClearUserLoginData) ClearUserLoginData();
+    if (auto* base = GameEntry::Base.Get()) base->Shutdown(fw::ShutdownType::None);
+    if (auto* app = engine::App::Current()) app->Scenes().LoadScene("Login");
+}
+
+void Tool::AppUpdateVer() {
+    std::string text = GameEntry::GetLocalText("New version found");
+    if (!SelectVersion) return;
+    SelectVersion(
+        [text](const std::string& androidUrl) {
+            if (auto* stack = GameEntry::UIStack.Get()) stack->ShowToastPop(text);
+            if (OpenURL) OpenURL(androidUrl);
+        },
+        [](const std::string& msg) {
+            if (auto* stack = GameEntry::UIStack.Get()) stack->ShowToastPop(msg);
+        });
 }
 
 std::optional<std::string> Tool::CreateExcel(const std::string& filePath, const std::string& workSheetName) {

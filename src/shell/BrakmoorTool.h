@@ -1,6 +1,8 @@
 #pragma once
 
+#include <any>
 #include <chrono>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +12,11 @@
 #include "backend/records/RecordStatsRecords.h"
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
+#include "engine/media/Texture.h"
+
+namespace engine {
+class Sprite;
+}
 
 namespace Brakmoor {
 
@@ -68,6 +75,36 @@ public:
     static std::string GetFoodTextureAsset(const std::string& assetName);
     // The plural display word of a food name ("egg" -> "Eggs").
     static std::string FoodDisplayName(const std::string& foodName);
+
+    // A sprite over the whole texture, pivot at the lower-left corner.
+    static std::shared_ptr<engine::Sprite> Texture2DToSprite(const engine::TexturePtr& tex);
+    // Calories as food with the food's picture, which arrives later through
+    // `sprite`; the count and plural name are set before the call returns.
+    static void Calories2FoodSprite(int calories, int& foodQuantity, std::string& foodName,
+                                    std::function<void(std::shared_ptr<engine::Sprite>)> sprite);
+
+    // Loads an asset ("Assets/..." paths name files of the asset folder)
+    // through the framework's resource component; the action gets (name,
+    // asset, duration, user data): a TexturePtr for pictures, the text
+    // otherwise. A failed load calls nothing.
+    using LoadAssetAction = std::function<void(const std::string& assetName, const std::any& asset, float duration,
+                                               const std::any& userData)>;
+    // `failed` (ours, optional) hears about a load that did not work.
+    static void LoadAssest(const std::string& fullname, LoadAssetAction action,
+                           std::function<void(const std::string& error)> failed = nullptr);
+
+    // Clears the login record when asked, shuts the framework down and
+    // loads "Login".
+    static void JumpToLoginPage(bool clearData);
+    // The new-version pop-up's update button.
+    static void AppUpdateVer();
+    // Seams the areas above plug in: the user data store's clear, the
+    // server's version call (ok gets the store URL) and the URL opener.
+    static inline std::function<void()> ClearUserLoginData;
+    static inline std::function<void(std::function<void(const std::string& androidUrl)> ok,
+                                     std::function<void(const std::string& msg)> fail)>
+        SelectVersion;
+    static inline std::function<void(const std::string& url)> OpenURL;
 
     // Spreadsheet and CSV export. A workbook is written whole: writing to an
     // existing file rewrites it with the one sheet. Errors come back as text.

@@ -58,8 +58,8 @@ private:
     // The state belongs to one run of the application; a test that starts a
     // new App starts afresh.
     static void ResetIfNewApp(engine::App* app) {
-        if (m_App == app) return;
-        m_App = app;
+        if (m_App == app->Generation()) return;
+        m_App = app->Generation();
         m_ShuttingDown = false;
         m_Instance = nullptr;
     }
@@ -67,7 +67,7 @@ private:
     static inline bool m_ShuttingDown = false;
     static inline std::mutex m_Lock;
     static inline engine::Weak<T> m_Instance;
-    static inline engine::App* m_App = nullptr;
+    static inline uint64_t m_App = 0;
 };
 
 // A scene-bound singleton: the instance lives on the scene object named

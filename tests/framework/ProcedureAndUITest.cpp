@@ -76,7 +76,8 @@ TEST_F(FrameworkTest, ProcedureMayChangeStateInsideItsEnter) {
     h.Step();
     h.Step();
     EXPECT_EQ(log, (std::vector<std::string>{"first:init", "second:init", "first:enter", "first:leave", "second:enter:42",
-                                             "second:update", "second:update"}));
+                                             "second:update"}))
+        << "the entrance is entered at the end of the first frame";
     EXPECT_TRUE(h.Procedure()->IsCurrent<Second>());
     EXPECT_FALSE(h.Procedure()->Owner().HasData("handover"));
 }

@@ -1,5 +1,6 @@
 #include "engine/core/App.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -13,6 +14,8 @@ App* g_current = nullptr;
 }
 
 App::App(ClockMode mode) : mode_(mode), previous_(g_current) {
+    static std::atomic<uint64_t> generations{0};
+    generation_ = ++generations;
     g_current = this;
     scenes_ = std::make_unique<SceneManager>();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     App& operator=(const App&) = delete;
 
     static App* Current();
+    // A number of its own for every App made in this process (an address can
+    // be reused by the next one).
+    uint64_t Generation() const { return generation_; }
 
     MainThreadQueue& Queue() { return queue_; }
     SceneManager& Scenes() { return *scenes_; }
@@ -95,6 +99,7 @@ private:
     bool quitting_ = false;
     bool stopRun_ = false;
     App* previous_ = nullptr;
+    uint64_t generation_ = 0;
 };
 
 }  // namespace engine

@@ -1,0 +1,187 @@
+#include "shell/UIStack.h"
+
+#include "engine/canvas/Image.h"
+#include "engine/canvas/RectTransform.h"
+#include "engine/canvas/Text.h"
+#include "engine/core/Log.h"
+#include "engine/popup/PopupKit.h"
+#include "framework/UIComponent.h"
+#include "shell/GameEntry.h"
+#include "shell/MorvexaConfig.h"
+#include "shell/MorvexaUIComponent.h"
+
+fw::UIComponent* UIStack::Ui() const { return GameEntry::UI.Get(); }
+
+fw::UIFormLogic* UIStack::CurrentPanel() const {
+    auto* ui = Ui();
+    auto* group = ui ? ui->GetUIGroup(MorvexaConfig::UIGroupName) : nullptr;
+    return group ? group->CurrentUIForm() : nullptr;
+}
+
+int UIStack::CurrentPanelSerialId() const {
+    auto* form = CurrentPanel();
+    return form ? form->SerialId() : 0;
+}
+
+void UIStack::PushAndOpen(const std::string& openForm, const std::any& openFormData) {
+    if (openForm.empty()) {
+        GameEntry::LogError("UIStack Open UI AssetName is Null!!!");
+        return;
+    }
+    OpenUIForm(openForm, openFormData);
+}
+
+void UIStack::OpenUIForm(const std::string& openForm, const std::any& openFormData) {
+    if (auto* ui = Ui()) ui->OpenUIForm(openForm, MorvexaConfig::UIGroupName, false, openFormData);
+}
+
+void UIStack::CloseAndOpen(const std::string& openForm, const std::any& openFormData) {
+    if (openForm.empty()) {
+        GameEntry::LogError("UIStack Open UI AssetName is Null!!!");
+        return;
+    }
+    if (auto* ui = Ui()) {
+        if (auto* current = CurrentPanel()) ui->CloseUIForm(current, {}, false);
+    }
+    OpenUIForm(openForm, openFormData);
+}
+
+void UIStack::Back() {
+    auto* ui = Ui();
+    auto* group = ui ? ui->GetUIGroup(MorvexaConfig::UIGroupName) : nullptr;
+    if (!group || !group->CurrentUIForm()) return;
+    // The last page stays: an empty group would leave the user nothing to
+    // look at and no way on.
+    if (group->UIFormCount() <= 1) {
+        engine::Log::Warning("Back on the last page is ignored");
+        return;
+    }
+    ui->CloseUIForm(group->CurrentUIForm(), {}, true);
+}
+
+void UIStack::OpenTab(const std::string& openForm, const std::any& openFormData) {
+    auto* ui = Ui();
+    auto* group = ui ? ui->GetUIGroup(MorvexaConfig::UIGroupName) : nullptr;
+    if (!group) return;
+    if (group->HasUIForm(openForm)) {
+        while (group->CurrentUIForm() && group->CurrentUIForm()->UIFormAssetName() != openForm)
+            ui->CloseUIForm(group->CurrentUIForm(), {}, true);
+        return;
+    }
+    while (group->CurrentUIForm()) ui->CloseUIForm(group->CurrentUIForm(), {}, true);
+    ui->OpenUIForm(openForm, MorvexaConfig::UIGroupName, false, openFormData);
+}
+
+void UIStack::ShowToastPop(const std::string& msg) {
+    engine::UIPopup* toast = engine::PopupKit::Create("Toast");
+    if (!toast) return;
+    std::vector<std::string> texts(std::max<size_t>(1, toast->labelCount()), msg);
+    toast->SetTexts(texts);
+    toast->Show();
+}
+
+void UIStack::ShowToastPopWidthLocalText(const std::string& key) { ShowToastPop(GameEntry::GetLocalText(key)); }
+
+void UIStack::ShowLoading(const std::string& title, LoadingKind kind) {
+    if (engine::UIPopup::IsAlive(loadingPop)) return;
+    engine::UIPopup* pop = engine::PopupKit::Create("Loading");
+    if (!pop) return;
+    loadingPop = pop;
+    pop->SetText(0, title);
+    switch (kind) {
+        case LoadingKind::Generic:
+            pop->SetText(1, "Content");
+            pop->SetLabelVisible(1, false);
+            pop->SetImageColor(0, engine::Color(0, 0, 0, 0));
+            break;
+        case LoadingKind::Calibration:
+            pop->SetLabelVisible(0, false);
+            pop->SetText(1, GameEntry::GetLocalText("CalibrationLoading"));
+            pop->SetImageColor(0, engine::Color(0, 0, 0, 1));
+            break;
+        case LoadingKind::Course:
+            pop->SetLabelVisible(0, false);
+            pop->SetText(1, GameEntry::GetLocalText("CourseLoading"));
+            pop->SetImageColor(0, engine::Color(0, 0, 0, 0));
+            break;
+    }
+    pop->Show();
+}
+
+void UIStack::ShowLoadingPop(const std::string& PromptTitle) { ShowLoading(PromptTitle, LoadingKind::Generic); }
+void UIStack::ShowCalibrationLoading(const std::string& PromptTitle) {
+    ShowLoading(PromptTitle, LoadingKind::Calibration);
+}
+void UIStack::ShowCourseLoading(const std::string& PromptTitle) { ShowLoading(PromptTitle, LoadingKind::Course); }
+
+void UIStack::HideLoadingPop() {
+    if (engine::UIPopup::IsAlive(loadingPop)) loadingPop->Hide();
+}
+
+namespace {
+
+engine::RectTransform* Rect(engine::GameObject& go) { return go.ReplaceTransform<engine::RectTransform>(); }
+
+engine::Text* AddLabel(engine::GameObject& parent, const std::string& name, engine::Vec2 pos, engine::Vec2 size,
+                       int fontSize) {
+    engine::GameObject* go = engine::GameObject::Create(name, &parent);
+    auto* rect = Rect(*go);
+    rect->set_anchoredPosition(pos);
+    rect->set_sizeDelta(size);
+    auto* text = go->AddComponent<engine::Text>();
+    text->set_fontSize(fontSize);
+    text->set_alignment(engine::TextAnchor::MiddleCenter);
+    text->set_color(engine::Color::White());
+    return text;
+}
+
+engine::Image* AddImage(engine::GameObject& parent, const std::string& name, bool stretch, engine::Vec2 size,
+                        engine::Color color) {
+    engine::GameObject* go = engine::GameObject::Create(name, &parent);
+    auto* rect = Rect(*go);
+    if (stretch) {
+        rect->set_anchorMin({0, 0});
+        rect->set_anchorMax({1, 1});
+        rect->set_sizeDelta({0, 0});
+    } else {
+        rect->set_sizeDelta(size);
+    }
+    auto* image = go->AddComponent<engine::Image>();
+    image->set_color(color);
+    return image;
+}
+
+}  // namespace
+
+void UIStack::RegisterPopupTemplates() {
+    engine::PopupTemplate toast;
+    toast.autoHideSeconds = 2.0f;
+    toast.build = [](engine::GameObject& root, engine::UIPopup& popup) {
+        AddImage(root, "Background", false, {640, 96}, engine::Color(0, 0, 0, 0.75f));
+        popup.labels = {AddLabel(root, "Label", {0, 0}, {600, 80}, 28)};
+    };
+    engine::PopupKit::Register("Toast", toast);
+
+    engine::PopupTemplate loading;
+    loading.build = [](engine::GameObject& root, engine::UIPopup& popup) {
+        engine::Image* cover = AddImage(root, "Cover", true, {}, engine::Color(0, 0, 0, 0));
+        AddImage(root, "Spinner", false, {96, 96}, engine::Color(1, 1, 1, 0.9f));
+        engine::Text* title = AddLabel(root, "Title", {0, -90}, {600, 60}, 28);
+        engine::Text* content = AddLabel(root, "Content", {0, -150}, {800, 60}, 26);
+        popup.labels = {title, content};
+        popup.images = {cover};
+    };
+    engine::PopupKit::Register("Loading", loading);
+
+    engine::PopupTemplate newVer;
+    newVer.destroyAfterHide = true;
+    newVer.build = [](engine::GameObject& root, engine::UIPopup& popup) {
+        AddImage(root, "Cover", true, {}, engine::Color(0, 0, 0, 0.6f));
+        AddImage(root, "Panel", false, {720, 520}, engine::Color::FromBytes(48, 56, 74));
+        engine::Text* title = AddLabel(root, "Title", {0, 180}, {660, 60}, 34);
+        engine::Text* body = AddLabel(root, "Description", {0, 40}, {660, 200}, 26);
+        popup.labels = {title, body};
+        (void)popup;
+    };
+    engine::PopupKit::Register("NewVer", newVer);
+}

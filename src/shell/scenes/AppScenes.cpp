@@ -1,0 +1,108 @@
+#include "shell/scenes/AppScenes.h"
+
+#include "backend/api/MorvexaWebAPI.h"
+#include "backend/push/WebSocketMessageComponent.h"
+#include "engine/canvas/EventSystem.h"
+#include "engine/core/App.h"
+#include "engine/core/Camera.h"
+#include "engine/core/GameObject.h"
+#include "framework/Framework.h"
+#include "framework/ProcedureComponent.h"
+#include "pose/capture/PoseControlComponent.h"
+#include "services/bluetooth/BluetoothComponent.h"
+#include "services/userdata/UserDataConfigComponent.h"
+#include "shell/BrakmoorTool.h"
+#include "shell/BuiltinDataComponent.h"
+#include "shell/GameEntry.h"
+#include "shell/MorvexaConfig.h"
+#include "shell/MorvexaUIComponent.h"
+#include "shell/UIStack.h"
+#include "shell/scenes/Procedures.h"
+#include "shell/scenes/ShellForms.h"
+
+namespace {
+
+enum class SceneKind { Start, Login, Main };
+
+fw::ProcedureComponent* BuildCommon(SceneKind kind) {
+    engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    fw::FrameworkOptions options;
+    options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
+        auto* ui = go.AddComponent<MorvexaUIComponent>();
+        return ui;
+    };
+    engine::GameObject* root = fw::BuildFramework(options);
+    engine::GameObject* app = engine::GameObject::Create("Brakmoor", root);
+    engine::GameObject::Create("Builtin Data", app)->AddComponent<BuiltinDataComponent>();
+    if (kind != SceneKind::Start) {
+        engine::GameObject::Create("UIStack", app)->AddComponent<UIStack>();
+        engine::GameObject::Create("User Data", app)->AddComponent<UserDataConfigComponent>();
+    }
+    if (kind == SceneKind::Main) {
+        engine::GameObject::Create("Bluetooth", app)->AddComponent<BluetoothComponent>();
+        engine::GameObject::Create("Web Socket", app)->AddComponent<WebSocketMessageComponent>();
+        engine::GameObject::Create("Pose Control", app)->AddComponent<Morvexa::PoseControlComponent>();
+    }
+    engine::GameObject::Create("GameEntry")->AddComponent<GameEntry>();
+    return fw::FindFrameworkComponent<fw::ProcedureComponent>(root);
+}
+
+// Adds the UI group once the UI component is awake, before any procedure.
+class UIGroupSetup : public engine::Component {
+public:
+    void Awake() override {
+        if (auto* ui = GameEntry::UI.Get() ? GameEntry::UI.Get() : fw::Registry::Get<MorvexaUIComponent>())
+            if (!ui->HasUIGroup(MorvexaConfig::UIGroupName)) ui->AddUIGroup(MorvexaConfig::UIGroupName, 0);
+    }
+};
+
+void WireSeams() {
+    GameEntry::PublishAppComponents = [] {
+        GameEntry::UserData = fw::Registry::Get<UserDataConfigComponent>();
+        GameEntry::BlueTooth = fw::Registry::Get<BluetoothComponent>();
+        GameEntry::WebSocket = fw::Registry::Get<WebSocketMessageComponent>();
+        GameEntry::PoseControl = fw::Registry::Get<Morvexa::PoseControlComponent>();
+    };
+    GameEntry::LocalTextSource = [](const std::string& key) {
+        auto* store = GameEntry::UserData.Get();
+        return store ? store->GetLocalization(key) : key;
+    };
+    Brakmoor::Tool::ClearUserLoginData = [] {
+        if (auto* store = GameEntry::UserData.Get()) store->ClearUserLoginData();
+    };
+}
+
+}  // namespace
+
+void RegisterAppScenes(engine::App& app) {
+    WireSeams();
+    RegisterShellTemplates();
+    auto build = [](SceneKind kind) {
+        return [kind](engine::Scene&) {
+            auto* procedures = BuildCommon(kind);
+            engine::GameObject::Create("UI Group Setup")->AddComponent<UIGroupSetup>();
+            switch (kind) {
+                case SceneKind::Start:
+                    procedures->AddProcedure<StartScreenProcedure>();
+                    procedures->AddProcedure<ProcedureLaunch>();
+                    procedures->SetEntrance<StartScreenProcedure>();
+                    break;
+                case SceneKind::Login:
+                    procedures->AddProcedure<LoginPlaceholderProcedure>();
+                    procedures->SetEntrance<LoginPlaceholderProcedure>();
+                    break;
+                case SceneKind::Main:
+                    procedures->AddProcedure<InitUserDataProcedure>();
+                    procedures->AddProcedure<ConnectWebSocketProcedure>();
+                    procedures->AddProcedure<ShowUIProcedure>();
+                    procedures->SetEntrance<InitUserDataProcedure>();
+                    engine::GameObject::Create("MainLoading")->AddComponent<MainLoading>();
+                    break;
+            }
+        };
+    };
+    app.Scenes().Register("Start", build(SceneKind::Start));
+    app.Scenes().Register("Login", build(SceneKind::Login));
+    app.Scenes().Register("Main", build(SceneKind::Main));
+}

@@ -1,0 +1,181 @@
+#include "shell/scenes/ShellForms.h"
+
+#include "engine/canvas/RectTransform.h"
+#include "engine/core/App.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
+#include "engine/popup/PopupKit.h"
+#include "engine/popup/UIPopup.h"
+#include "framework/BaseComponent.h"
+#include "services/userdata/UserDataConfigComponent.h"
+#include "shell/BrakmoorTool.h"
+#include "shell/GameEntry.h"
+#include "shell/MorvexaConfig.h"
+#include "shell/MorvexaUIComponent.h"
+#include "shell/UIFormAssetNames.h"
+#include "shell/UIStack.h"
+
+void UIView_StartScreen::OnInit(const std::any& userData) {
+    UIViewForm::OnInit(userData);
+    engine::Log::Debug("LodStartScreen", "framework");
+    engine::Weak<UIView_StartScreen> self(this);
+    Brakmoor::Tool::LoadAssest(
+        StartScreenImage,
+        [self](const std::string&, const std::any& asset, float, const std::any&) {
+            auto* me = self.Get();
+            if (!me || me->started_) return;
+            if (auto* tex = std::any_cast<engine::TexturePtr>(&asset)) me->spr = Brakmoor::Tool::Texture2DToSprite(*tex);
+            me->started_ = true;
+            me->StartCoroutine(me->ShowThenLeave(me->spr != nullptr));
+        },
+        // Without the image the screen still ends, 3 s from here.
+        [self](const std::string& error) {
+            auto* me = self.Get();
+            if (!me || me->started_) return;
+            engine::Log::Warning("start image could not be loaded (" + error + "); going on without it");
+            me->started_ = true;
+            me->StartCoroutine(me->ShowThenLeave(false));
+        });
+}
+
+engine::Routine UIView_StartScreen::ShowThenLeave(bool withImage) {
+    if (withImage) {
+        if (auto* image = img.Get()) {
+            image->set_sprite(spr);
+            image->set_color(engine::Color::White());
+            image->set_preserveAspect(true);
+        }
+    }
+    shownAt = engine::App::Current()->time().time;
+    co_await engine::WaitSeconds(ShowImageTime);
+    if (auto* base = GameEntry::Base.Get()) base->Shutdown(fw::ShutdownType::None);
+    engine::App::Current()->Scenes().LoadScene("Login");
+}
+
+void MainLoading::Start() {
+    if (auto* stack = GameEntry::UIStack.Get()) stack->ShowLoadingPop("Loading...");
+}
+
+void PlatformStatus::Start() {
+    if (!AndroidPlatformEffective) return;
+    auto set = [](auto& list, bool active) {
+        for (auto& w : list)
+            if (auto* go = w.Get()) go->SetActive(active);
+    };
+    set(hideObjects, true);
+    set(showObjects, false);
+    auto* store = GameEntry::UserData.Get();
+    if (store && store->IsReviewMode()) {
+        set(hideObjects, false);
+        set(showObjects, true);
+    }
+}
+
+void PopUpdataVer::SetIsMandatoryUpdate(bool value) {
+    _IsMandatoryUpdate = value;
+    if (auto* close = closeButton.Get()) close->gameObject()->SetActive(!value);
+}
+
+void PopUpdataVer::Start() {
+    if (auto* update = updateButton.Get()) update->onClick.AddListener([] { Brakmoor::Tool::AppUpdateVer(); });
+    if (auto* close = closeButton.Get())
+        close->onClick.AddListener([] {
+            if (auto* ui = GameEntry::UI.Get()) ui->OpenUIForm(UIFormAssetNames::View_Login, MorvexaConfig::UIGroupName);
+        });
+}
+
+void LowerColumn::Start() {
+    if (auto* b = my.Get())
+        b->onClick.AddListener([] {
+            if (auto* stack = GameEntry::UIStack.Get())
+                stack->PushAndOpen(UIFormAssetNames::GetAssetBundleNameMy("UIView_F01_Data"));
+        });
+}
+
+void PlaceholderPage::OnOpen(const std::any& userData) {
+    UIViewForm::OnOpen(userData);
+    engine::Log::Info("page open: " + title);
+}
+
+namespace {
+
+engine::RectTransform* Stretch(engine::GameObject& go) {
+    auto* rect = go.ReplaceTransform<engine::RectTransform>();
+    rect->set_anchorMin({0, 0});
+    rect->set_anchorMax({1, 1});
+    rect->set_sizeDelta({0, 0});
+    return rect;
+}
+
+engine::Text* AddText(engine::GameObject& parent, const std::string& name, const std::string& text, int size,
+                      engine::Vec2 pos) {
+    auto* go = engine::GameObject::Create(name, &parent);
+    auto* rect = go->ReplaceTransform<engine::RectTransform>();
+    rect->set_anchoredPosition(pos);
+    rect->set_sizeDelta({900, 120});
+    auto* t = go->AddComponent<engine::Text>();
+    t->set_text(text);
+    t->set_fontSize(size);
+    t->set_alignment(engine::TextAnchor::MiddleCenter);
+    t->set_color(engine::Color::White());
+    return t;
+}
+
+engine::Button* AddButton(engine::GameObject& parent, const std::string& name, const std::string& label,
+                          engine::Vec2 pos) {
+    auto* go = engine::GameObject::Create(name, &parent);
+    auto* rect = go->ReplaceTransform<engine::RectTransform>();
+    rect->set_anchoredPosition(pos);
+    rect->set_sizeDelta({300, 90});
+    go->AddComponent<engine::Image>()->set_color(engine::Color::FromBytes(64, 120, 255));
+    auto* button = go->AddComponent<engine::Button>();
+    AddText(*go, "Text", label, 28, {0, 0});
+    return button;
+}
+
+void Placeholder(const std::string& path, const std::string& title, UIDirection direction) {
+    engine::Templates::Register(path, [title, direction](engine::GameObject& root) {
+        Stretch(root);
+        root.AddComponent<engine::Image>()->set_color(UIViewForm::bgBlue);
+        auto* page = root.AddComponent<PlaceholderPage>();
+        page->title = title;
+        page->UIDirection = direction;
+        AddText(root, "Title", title, 48, {0, 120});
+    });
+}
+
+}  // namespace
+
+void RegisterShellTemplates() {
+    UIStack::RegisterPopupTemplates();
+    // The update pop-up gets its buttons and behaviour.
+    engine::PopupTemplate newVer;
+    newVer.build = [](engine::GameObject& root, engine::UIPopup& popup) {
+        auto* cover = engine::GameObject::Create("Cover", &root);
+        Stretch(*cover);
+        cover->AddComponent<engine::Image>()->set_color(engine::Color(0, 0, 0, 0.6f));
+        auto* panel = engine::GameObject::Create("Panel", &root);
+        panel->ReplaceTransform<engine::RectTransform>()->set_sizeDelta({720, 520});
+        panel->AddComponent<engine::Image>()->set_color(engine::Color::FromBytes(48, 56, 74));
+        popup.labels = {AddText(*panel, "Title", "", 34, {0, 180}), AddText(*panel, "Description", "", 26, {0, 40})};
+        auto* behaviour = root.AddComponent<PopUpdataVer>();
+        behaviour->updateButton = AddButton(*panel, "updateButton", "Update", {-170, -180});
+        behaviour->closeButton = AddButton(*panel, "closeButton", "Close", {170, -180});
+        behaviour->SetIsMandatoryUpdate(true);
+    };
+    engine::PopupKit::Register("NewVer", newVer);
+
+    engine::Templates::Register(UIFormAssetNames::StartScreen, [](engine::GameObject& root) {
+        Stretch(root);
+        root.AddComponent<engine::Image>()->set_color(engine::Color::Black());
+        auto* imageObject = engine::GameObject::Create("img", &root);
+        Stretch(*imageObject);
+        auto* image = imageObject->AddComponent<engine::Image>();
+        image->set_color(engine::Color(1, 1, 1, 0));
+        auto* form = root.AddComponent<UIView_StartScreen>();
+        form->img = image;
+        form->UIDirection = UIDirection::Vertical;
+    });
+    Placeholder(UIFormAssetNames::View_Login, "UIView_A04_Login", UIDirection::Vertical);
+    Placeholder(UIFormAssetNames::FirstPage, "View_BasePage", UIDirection::Vertical);
+}
