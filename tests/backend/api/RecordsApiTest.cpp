@@ -95,6 +95,19 @@ TEST_F(RecordsApiTest, SaveLogPostsTheFourteenFieldsInOrderAndFeedsRecordsAndRan
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(RecordsApiTest, ARankingPageCanAbortItsPendingRequest) {
+    std::optional<backend::ResponseData> failure;
+    auto handle = MorvexaWebAPI::SelectUserRank(
+        "2024-05-01 00:00:00", "2024-05-31 23:59:59", "score",
+        [](const backend::SelectUserRank&) { ADD_FAILURE() << "an aborted request has no success"; },
+        [&](const backend::ResponseData& f) { failure = f; });
+    ASSERT_TRUE(handle.IsValid());
+    handle.Abort();
+    Wait([&] { return failure.has_value(); });
+    EXPECT_EQ(failure->code, -1);
+    EXPECT_EQ(events, std::vector<int>{-1});
+}
+
 TEST_F(RecordsApiTest, ALongAccuracyMapTravelsAsMultipartAndIsStored) {
     auto log = PlayLog("video-2", 70, 50);
     std::string map = "{";
