@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/canvas/CanvasScaler.h"
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/Layout.h"
 #include "engine/canvas/LayoutGroup.h"
 #include "engine/canvas/RectTransform.h"
@@ -60,7 +61,7 @@ float Canvas::scaleFactor() const {
         Canvas* root = rootCanvas();
         return root && root != this ? root->scaleFactor() : manualScaleFactor_;
     }
-    if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->enabled()) return scaler->ComputeScaleFactor();
+    if (auto* scaler = FindComponent<CanvasScaler>(gameObject()); scaler && scaler->enabled()) return scaler->ComputeScaleFactor();
     return manualScaleFactor_;
 }
 
@@ -72,7 +73,7 @@ void Canvas::set_scaleFactor(float factor) {
 float Canvas::referencePixelsPerUnit() const {
     const Canvas* root = rootCanvas();
     if (!root) root = this;
-    if (auto* scaler = root->GetComponent<CanvasScaler>(); scaler && scaler->enabled())
+    if (auto* scaler = FindComponent<CanvasScaler>(root->gameObject()); scaler && scaler->enabled())
         return scaler->referencePixelsPerUnit();
     return 100;
 }
@@ -81,7 +82,7 @@ bool Canvas::isRootCanvas() const {
     GameObject* go = gameObject();
     if (!go) return true;
     for (GameObject* p = go->parent(); p; p = p->parent())
-        if (auto* c = p->GetComponent<Canvas>(); c && c->enabled()) return false;
+        if (auto* c = FindComponent<Canvas>(p); c && c->enabled()) return false;
     return true;
 }
 
@@ -90,7 +91,7 @@ Canvas* Canvas::rootCanvas() const {
     GameObject* go = gameObject();
     if (!go) return root;
     for (GameObject* p = go->parent(); p; p = p->parent())
-        if (auto* c = p->GetComponent<Canvas>(); c && c->enabled()) root = c;
+        if (auto* c = FindComponent<Canvas>(p); c && c->enabled()) root = c;
     return root;
 }
 
@@ -100,7 +101,7 @@ const Canvas* Canvas::sortingCanvas() const {
         GameObject* p = c->gameObject()->parent();
         const Canvas* next = nullptr;
         for (; p; p = p->parent())
-            if (auto* pc = p->GetComponent<Canvas>(); pc && pc->enabled()) {
+            if (auto* pc = FindComponent<Canvas>(p); pc && pc->enabled()) {
                 next = pc;
                 break;
             }
@@ -110,7 +111,7 @@ const Canvas* Canvas::sortingCanvas() const {
     return c;
 }
 
-RectTransform* Canvas::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Canvas::rectTransform() const { return FastCast<RectTransform>(transform()); }
 
 void Canvas::UpdateRootRect() {
     GameObject* go = gameObject();

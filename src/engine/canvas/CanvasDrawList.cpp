@@ -1,10 +1,13 @@
 #include "engine/canvas/CanvasDrawList.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/EventSystem.h"
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/Graphic.h"
 #include "engine/canvas/Mask.h"
 #include "engine/canvas/RectTransform.h"
@@ -14,7 +17,7 @@ namespace engine {
 namespace {
 
 Affine2D MatrixOf(const Transform& t) {
-    if (auto* rt = dynamic_cast<const RectTransform*>(&t)) rt->Sync();
+    if (auto* rt = FastCast<const RectTransform>(&t)) rt->Sync();
     return Affine2D::TRS(t.localPosition.xy(), t.localEulerAngles.z, t.localScale.xy());
 }
 
@@ -43,8 +46,35 @@ Rect Intersect(const Rect& a, const Rect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
+// What a component is, for the walk: found once per dynamic type.
+enum KindBits : unsigned {
+    kGraphic = 1,
+    kGroup = 2,
+    kCanvas = 4,
+    kRaycaster = 8,
+    kMask = 16,
+    kRectMask = 32,
+};
+
+unsigned KindOf(Component* c) {
+    static std::unordered_map<const std::type_info*, unsigned> kinds;
+    const std::type_info* type = &typeid(*c);
+    auto it = kinds.find(type);
+    if (it != kinds.end()) return it->second;
+    unsigned k = 0;
+    if (dynamic_cast<Graphic*>(c)) k |= kGraphic;
+    if (dynamic_cast<CanvasGroup*>(c)) k |= kGroup;
+    if (dynamic_cast<Canvas*>(c)) k |= kCanvas;
+    if (dynamic_cast<GraphicRaycaster*>(c)) k |= kRaycaster;
+    if (dynamic_cast<Mask*>(c)) k |= kMask;
+    if (dynamic_cast<RectMask2D*>(c)) k |= kRectMask;
+    kinds.emplace(type, k);
+    return k;
+}
+
 struct Context {
     Affine2D parent;
+    Rect parentRect{};  // of the parent, when it has a rect transform
     float alpha = 1;
     bool blocks = true;
     bool clipped = false;
@@ -63,29 +93,42 @@ struct Layer {
 
 class Builder {
 public:
+    // Storage is kept from one build to the next, so a build allocates
+    // nothing once it has seen a tree of this size.
+    void Reset() {
+        used_ = 0;
+        pending_.clear();
+    }
+
     void AddLayer(const Canvas* canvas, Context ctx) {
-        auto layer = std::make_unique<Layer>();
+        if (used_ == layers_.size()) layers_.push_back(std::make_unique<Layer>());
+        Layer* layer = layers_[used_].get();
         layer->canvas = canvas;
         layer->root = canvas->gameObject();
         layer->ctx = ctx;
         layer->order = canvas->sortingOrder();
-        layer->sequence = layers_.size();
-        layers_.push_back(std::move(layer));
+        layer->sequence = used_;
+        layer->items.clear();
+        ++used_;
     }
 
     void Run(std::vector<DrawItem>& out) {
-        for (size_t i = 0; i < layers_.size(); ++i) {
+        for (size_t i = 0; i < used_; ++i) {
             Layer* l = layers_[i].get();
             current_ = l;
             Visit(l->root, l->ctx, true);
         }
-        std::vector<Layer*> sorted;
-        for (auto& l : layers_) sorted.push_back(l.get());
+        sorted_.clear();
+        for (size_t i = 0; i < used_; ++i) sorted_.push_back(layers_[i].get());
+        auto& sorted = sorted_;
         std::stable_sort(sorted.begin(), sorted.end(), [](Layer* a, Layer* b) {
             if (a->order != b->order) return a->order < b->order;
             return a->sequence < b->sequence;
         });
         out.clear();
+        size_t total = 0;
+        for (Layer* l : sorted) total += l->items.size();
+        out.reserve(total);
         int depth = 0;
         for (Layer* l : sorted)
             for (auto& item : l->items) {
@@ -99,10 +142,15 @@ public:
 private:
     void Visit(GameObject* go, Context ctx, bool layerRoot) {
         if (!go->activeSelf()) return;
-        if (!layerRoot) {
-            for (auto& comp : go->components()) {
-                auto* canvas = dynamic_cast<Canvas*>(comp.get());
-                if (canvas && canvas->enabled() && canvas->overrideSorting() && !canvas->IsDestroyPending()) {
+        const auto& components = go->components();
+        size_t count = components.size();
+        unsigned all = 0;
+        for (size_t i = 0; i < count; ++i) all |= KindOf(components[i].get());
+        if (!layerRoot && (all & kCanvas)) {
+            for (size_t i = 0; i < count; ++i) {
+                if (!(KindOf(components[i].get()) & kCanvas)) continue;
+                auto* canvas = static_cast<Canvas*>(components[i].get());
+                if (canvas->enabled() && canvas->overrideSorting() && !canvas->IsDestroyPending()) {
                     // Drawn as a layer of its own, from this object down,
                     // with what the tree above gives it.
                     pending_.push_back({canvas, ctx});
@@ -111,16 +159,25 @@ private:
             }
         }
         Transform* t = go->transform();
-        Affine2D m = ctx.parent * MatrixOf(*t);
+        RectTransform* rt = FastCast<RectTransform>(t);
+        Rect ownRect{};
+        if (rt) {
+            rt->SyncInParent(ctx.parentRect);
+            ownRect = rt->RectInParent(ctx.parentRect);
+        }
+        Affine2D m = ctx.parent * Affine2D::TRS(t->localPosition.xy(), t->localEulerAngles.z, t->localScale.xy());
         Graphic* graphic = nullptr;
         const Mask* mask = nullptr;
         const RectMask2D* rectMask = nullptr;
-        for (auto& comp : go->components()) {
-            Component* c = comp.get();
+        for (size_t i = 0; all && i < count; ++i) {
+            unsigned kind = KindOf(components[i].get());
+            if (!kind) continue;
+            Component* c = components[i].get();
             if (!c->enabled() || c->IsDestroyPending()) continue;
-            if (auto* g = dynamic_cast<Graphic*>(c)) {
-                if (!graphic) graphic = g;
-            } else if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+            if (kind & kGraphic) {
+                if (!graphic) graphic = static_cast<Graphic*>(c);
+            } else if (kind & kGroup) {
+                auto* group = static_cast<CanvasGroup*>(c);
                 if (group->ignoreParentGroups) {
                     ctx.alpha = group->alpha();
                     ctx.blocks = group->blocksRaycasts;
@@ -128,18 +185,19 @@ private:
                     ctx.alpha *= group->alpha();
                     ctx.blocks = ctx.blocks && group->blocksRaycasts;
                 }
-            } else if (dynamic_cast<GraphicRaycaster*>(c)) {
+            } else if (kind & kRaycaster) {
                 ctx.raycastable = true;
-            } else if (auto* mk = dynamic_cast<Mask*>(c)) {
-                mask = mk;
-            } else if (auto* rm = dynamic_cast<RectMask2D*>(c)) {
-                rectMask = rm;
+            } else if (kind & kMask) {
+                mask = static_cast<Mask*>(c);
+            } else if (kind & kRectMask) {
+                rectMask = static_cast<RectMask2D*>(c);
             }
         }
         if (graphic && !(mask && !mask->showMaskGraphic())) {
             DrawItem item;
             item.graphic = graphic;
             item.toScreen = m;
+            item.rect = ownRect;
             item.groupAlpha = ctx.alpha;
             item.clipped = ctx.clipped;
             item.clip = ctx.clip;
@@ -148,13 +206,12 @@ private:
         }
         Context child = ctx;
         child.parent = m;
+        child.parentRect = ownRect;
         bool clips = rectMask || (mask && graphic);
-        if (clips) {
-            if (auto* rt = dynamic_cast<RectTransform*>(t)) {
-                Rect b = Bounds(m, rt->rect());
-                child.clip = child.clipped ? Intersect(child.clip, b) : b;
-                child.clipped = true;
-            }
+        if (clips && rt) {
+            Rect b = Bounds(m, ownRect);
+            child.clip = child.clipped ? Intersect(child.clip, b) : b;
+            child.clipped = true;
         }
         for (auto& kid : go->children()) {
             if (kid->isDestroying()) continue;
@@ -172,6 +229,8 @@ private:
     }
 
     std::vector<std::unique_ptr<Layer>> layers_;
+    size_t used_ = 0;
+    std::vector<Layer*> sorted_;
     std::vector<std::pair<const Canvas*, Context>> pending_;
     Layer* current_ = nullptr;
 
@@ -181,17 +240,27 @@ private:
 }  // namespace
 
 void CanvasDrawList::Build(std::vector<DrawItem>& out) {
-    Builder b;
+    static Builder builder;
+    static bool busy = false;
+    // A build from inside a build (a mesh callback raycasting) gets its own.
+    Builder local;
+    Builder& b = busy ? local : builder;
+    bool outer = !busy;
+    busy = true;
+    b.Reset();
     for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
         GameObject* go = c->gameObject();
         Context ctx;
         ctx.parent = ParentWorld(go);
+        if (auto* prt = go->parent() ? FastCast<RectTransform>(go->parent()->transform()) : nullptr)
+            ctx.parentRect = prt->rect();
         // Groups above a root canvas still fade and gate it.
         ctx.alpha = go->parent() ? CanvasGroup::EffectiveAlpha(go->parent()) : 1;
         ctx.blocks = go->parent() ? CanvasGroup::AllowsRaycasts(go->parent()) : true;
         b.AddLayer(c, ctx);
     }
     b.Run(out);
+    if (outer) busy = false;
 }
 
 }  // namespace engine

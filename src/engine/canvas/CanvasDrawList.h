@@ -18,6 +18,7 @@ struct DrawItem {
     Graphic* graphic = nullptr;
     const Canvas* canvas = nullptr;  // the canvas it sorts with
     Affine2D toScreen;
+    Rect rect{};  // the graphic's rect in its own space
     float groupAlpha = 1;
     bool clipped = false;
     Rect clip{};  // screen pixels, origin bottom left

@@ -1,5 +1,6 @@
 #include "engine/canvas/CanvasGroup.h"
 
+#include "engine/canvas/FastCast.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -23,7 +24,7 @@ void ForEachGroup(const GameObject* object, F visit) {
     for (const GameObject* g = object; g; g = g->parent()) {
         bool stop = false;
         for (auto& c : g->components()) {
-            auto* group = dynamic_cast<CanvasGroup*>(c.get());
+            auto* group = FastCast<CanvasGroup>(c.get());
             if (!group || !group->enabled() || group->IsDestroyPending()) continue;
             if (!visit(*group)) return;
             if (group->ignoreParentGroups) stop = true;

@@ -5,6 +5,7 @@
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/EventSystem.h"
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
@@ -152,7 +153,7 @@ void Dropdown::Show() {
     }
     GameObject* protoObject = prototype->gameObject();
     GameObject* itemParent = protoObject->parent();
-    auto* protoRect = dynamic_cast<RectTransform*>(protoObject->transform());
+    auto* protoRect = FastCast<RectTransform>(protoObject->transform());
     float itemHeight = protoRect ? protoRect->rect().height : kItemHeight;
     Weak<Dropdown> self(this);
     for (size_t i = 0; i < options.size(); ++i) {
@@ -168,7 +169,7 @@ void Dropdown::Show() {
                     image->set_sprite(options[i].image);
                     image->set_enabled(options[i].image != nullptr);
                 }
-        if (auto* irt = dynamic_cast<RectTransform*>(item->transform())) {
+        if (auto* irt = FastCast<RectTransform>(item->transform())) {
             Vec2 ap = irt->anchoredPosition();
             irt->set_anchoredPosition({ap.x, (protoRect ? protoRect->anchoredPosition().y : 0) -
                                                  itemHeight * static_cast<float>(i)});

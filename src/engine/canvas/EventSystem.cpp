@@ -32,7 +32,7 @@ void HitTest(const std::vector<DrawItem>& items, Vec2 p, std::vector<RaycastResu
         if (item.clipped && !item.clip.Contains(p)) continue;
         if (item.toScreen.Determinant() == 0) continue;
         Vec2 local = item.toScreen.Inverse().Apply(p);
-        if (!rt->rect().Contains(local)) continue;
+        if (!item.rect.Contains(local)) continue;
         if (!g->Raycast(p)) continue;
         RaycastResult r;
         r.gameObject = g->gameObject();
@@ -103,7 +103,7 @@ void EventSystem::RaycastAll(Vec2 screenPoint, std::vector<RaycastResult>& resul
 }
 
 RaycastResult EventSystem::FirstHit(Vec2 position) const {
-    std::vector<DrawItem> items;
+    static std::vector<DrawItem> items;  // reused: raycasts run every pointer move
     CanvasDrawList::Build(items);
     std::vector<RaycastResult> results;
     HitTest(items, position, results, true);

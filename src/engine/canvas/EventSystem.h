@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/EventInterfaces.h"
 #include "engine/core/Component.h"
 
@@ -128,7 +129,7 @@ template <class H>
 bool ExecuteEvents::CanHandle(GameObject* object) {
     if (!object) return false;
     for (auto& c : object->components())
-        if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) return true;
+        if (FastCast<H>(c.get()) && c->isActiveAndEnabled()) return true;
     return false;
 }
 
@@ -145,13 +146,13 @@ bool ExecuteEvents::Execute(GameObject* object, F fn) {
     // Handlers may add or remove components: collect first, then re-check.
     std::vector<Weak<Component>> targets;
     for (auto& c : object->components())
-        if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) targets.emplace_back(c.get());
+        if (FastCast<H>(c.get()) && c->isActiveAndEnabled()) targets.emplace_back(c.get());
     bool any = false;
     for (auto& w : targets) {
         Component* c = w.Get();
         if (!c || !c->isActiveAndEnabled()) continue;
         any = true;
-        fn(*dynamic_cast<H*>(c));
+        fn(*FastCast<H>(c));
     }
     return any;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/CanvasGroup.h"
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/Layout.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/core/App.h"
@@ -14,12 +15,12 @@ namespace engine {
 Graphic::Graphic() = default;
 Graphic::~Graphic() = default;
 
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const { return FastCast<RectTransform>(transform()); }
 
 Canvas* Graphic::canvas() const {
     GameObject* go = gameObject();
     for (GameObject* g = go; g; g = g->parent())
-        if (auto* c = g->GetComponent<Canvas>(); c && c->enabled()) return c;
+        if (auto* c = FindComponent<Canvas>(g); c && c->enabled()) return c;
     return nullptr;
 }
 
@@ -72,7 +73,7 @@ void Graphic::Rebuild() {
     OnPopulateMesh(vh);
     if (GameObject* go = gameObject()) {
         for (auto& c : go->components()) {
-            auto* effect = dynamic_cast<BaseMeshEffect*>(c.get());
+            auto* effect = FastCast<BaseMeshEffect>(c.get());
             if (effect && effect->isActiveAndEnabled() && !effect->IsDestroyPending()) effect->ModifyMesh(vh);
         }
     }
@@ -99,15 +100,15 @@ bool Graphic::Raycast(Vec2 screenPoint) const {
         for (auto& comp : g->components()) {
             Component* c = comp.get();
             if (c->IsDestroyPending()) continue;
-            if (auto* canvasComp = dynamic_cast<Canvas*>(c); canvasComp && canvasComp->overrideSorting())
+            if (auto* canvasComp = FastCast<Canvas>(c); canvasComp && canvasComp->overrideSorting())
                 stopAfter = true;
-            if (auto* group = dynamic_cast<CanvasGroup*>(c)) {
+            if (auto* group = FastCast<CanvasGroup>(c)) {
                 if (!group->enabled() || ignoreParentGroups) continue;
                 if (!group->blocksRaycasts) return false;
                 if (group->ignoreParentGroups) ignoreParentGroups = true;
                 continue;
             }
-            if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c)) {
+            if (auto* filter = FastCast<ICanvasRaycastFilter>(c)) {
                 if (!c->isActiveAndEnabled()) continue;
                 if (!filter->IsRaycastLocationValid(screenPoint)) return false;
             }

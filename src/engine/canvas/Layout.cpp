@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/core/GameObject.h"
 
@@ -22,7 +23,7 @@ template <class I>
 std::vector<I*> EnabledOf(const GameObject* go) {
     std::vector<I*> out;
     for (auto& c : go->components())
-        if (auto* i = dynamic_cast<I*>(c.get()); i && Active(c.get())) out.push_back(i);
+        if (auto* i = FastCast<I>(c.get()); i && Active(c.get())) out.push_back(i);
     return out;
 }
 
@@ -37,7 +38,7 @@ void PerformLayoutCalculation(RectTransform* rect, bool horizontal) {
     if (elements.empty() && !HasEnabledLayoutGroup(go)) return;
     // Children first: a parent's sizes come from its children's.
     for (auto& child : go->children())
-        if (auto* crt = dynamic_cast<RectTransform*>(child->transform())) PerformLayoutCalculation(crt, horizontal);
+        if (auto* crt = FastCast<RectTransform>(child->transform())) PerformLayoutCalculation(crt, horizontal);
     for (ILayoutElement* e : elements) {
         if (horizontal) e->CalculateLayoutInputHorizontal();
         else e->CalculateLayoutInputVertical();
@@ -56,13 +57,13 @@ void PerformLayoutControl(RectTransform* rect, bool horizontal) {
     // Parents first: children are placed within their parent's size. Self
     // controllers (fitters) size their own rect before groups use it.
     for (ILayoutController* c : controllers)
-        if (dynamic_cast<ILayoutSelfController*>(c)) apply(c);
+        if (FastCast<ILayoutSelfController>(c)) apply(c);
     for (ILayoutController* c : controllers) {
-        if (dynamic_cast<ILayoutSelfController*>(c)) continue;
+        if (FastCast<ILayoutSelfController>(c)) continue;
         apply(c);
     }
     for (auto& child : go->children())
-        if (auto* crt = dynamic_cast<RectTransform*>(child->transform())) PerformLayoutControl(crt, horizontal);
+        if (auto* crt = FastCast<RectTransform>(child->transform())) PerformLayoutControl(crt, horizontal);
 }
 
 int Depth(const GameObject* go) {
@@ -131,7 +132,7 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
     // the root the rebuild starts from.
     RectTransform* root = rect;
     for (GameObject* p = go->parent(); p; p = p->parent()) {
-        auto* prt = dynamic_cast<RectTransform*>(p->transform());
+        auto* prt = FastCast<RectTransform>(p->transform());
         if (!prt || !HasEnabledLayoutGroup(p)) break;
         root = prt;
     }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/core/GameObject.h"
 
@@ -20,7 +21,7 @@ void Set(Vec2& v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
 
 bool IgnoresLayout(const GameObject* go) {
     for (auto& c : go->components())
-        if (auto* i = dynamic_cast<ILayoutIgnorer*>(c.get()); i && c->isActiveAndEnabled() && i->ignoreLayout())
+        if (auto* i = FastCast<ILayoutIgnorer>(c.get()); i && c->isActiveAndEnabled() && i->ignoreLayout())
             return true;
     return false;
 }
@@ -29,7 +30,7 @@ bool IgnoresLayout(const GameObject* go) {
 
 // LayoutGroup
 
-RectTransform* LayoutGroup::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* LayoutGroup::rectTransform() const { return FastCast<RectTransform>(transform()); }
 
 void LayoutGroup::set_padding(RectOffset padding) {
     if (padding_ == padding) return;
@@ -49,7 +50,7 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
     if (!go) return;
     for (auto& child : go->children()) {
         if (!child->activeInHierarchy() || child->isDestroying()) continue;
-        auto* rt = dynamic_cast<RectTransform*>(child->transform());
+        auto* rt = FastCast<RectTransform>(child->transform());
         if (!rt || IgnoresLayout(child.get())) continue;
         rectChildren_.push_back(rt);
     }
@@ -84,14 +85,12 @@ void LayoutGroup::SetChildAlongAxis(RectTransform* rect, int axis, float pos, fl
     if (!rect) return;
     // Children hang from the parent's top left corner; x grows right, the
     // position along y grows downwards.
-    rect->SetAnchors({0, 1}, {0, 1});
     Vec2 sd = rect->sizeDelta();
     Set(sd, axis, size);
-    rect->set_sizeDelta(sd);
     Vec2 ap = rect->anchoredPosition();
     float pivot = Get(rect->pivot(), axis);
     Set(ap, axis, axis == 0 ? pos + size * pivot * scaleFactor : -pos - size * (1 - pivot) * scaleFactor);
-    rect->set_anchoredPosition(ap);
+    rect->SetPlacement({0, 1}, {0, 1}, sd, ap);
 }
 
 std::uint64_t LayoutGroup::ChildSignature() const {
@@ -452,7 +451,7 @@ std::unique_ptr<Component> GridLayoutGroup::Clone() const {
 // LayoutElement
 
 void LayoutElement::SetDirty() {
-    if (auto* rt = dynamic_cast<RectTransform*>(transform())) LayoutRebuilder::MarkLayoutForRebuild(rt);
+    if (auto* rt = FastCast<RectTransform>(transform())) LayoutRebuilder::MarkLayoutForRebuild(rt);
 }
 
 #define MORVEXA_ELEMENT_SETTER(name, type, field) \
@@ -500,11 +499,11 @@ void ContentSizeFitter::set_verticalFit(FitMode mode) {
 }
 
 void ContentSizeFitter::SetDirty() {
-    if (auto* rt = dynamic_cast<RectTransform*>(transform())) LayoutRebuilder::MarkLayoutForRebuild(rt);
+    if (auto* rt = FastCast<RectTransform>(transform())) LayoutRebuilder::MarkLayoutForRebuild(rt);
 }
 
 void ContentSizeFitter::Fit(int axis) {
-    auto* rt = dynamic_cast<RectTransform*>(transform());
+    auto* rt = FastCast<RectTransform>(transform());
     if (!rt) return;
     FitMode mode = axis == 0 ? horizontalFit_ : verticalFit_;
     if (mode == FitMode::Unconstrained) return;

@@ -1,10 +1,11 @@
 #include "engine/canvas/Mask.h"
 
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/RectTransform.h"
 
 namespace engine {
 
-RectTransform* RectMask2D::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* RectMask2D::rectTransform() const { return FastCast<RectTransform>(transform()); }
 
 bool RectMask2D::IsRaycastLocationValid(Vec2 screenPoint) const {
     if (!isActiveAndEnabled()) return true;
@@ -12,7 +13,7 @@ bool RectMask2D::IsRaycastLocationValid(Vec2 screenPoint) const {
     return !rt || RectTransformUtility::RectangleContainsScreenPoint(*rt, screenPoint);
 }
 
-RectTransform* Mask::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Mask::rectTransform() const { return FastCast<RectTransform>(transform()); }
 
 bool Mask::MaskEnabled() const {
     Graphic* g = graphic();

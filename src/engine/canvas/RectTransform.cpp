@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/Layout.h"
 #include "engine/core/GameObject.h"
 
@@ -19,7 +20,13 @@ Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
 RectTransform* RectTransform::parentRect() const {
     GameObject* go = gameObject();
     if (!go || !go->parent()) return nullptr;
-    return dynamic_cast<RectTransform*>(go->parent()->transform());
+    // The cast is remembered for as long as the parent keeps its transform.
+    const Transform* t = go->parent()->transform();
+    if (t != parentTransform_) {
+        parentTransform_ = t;
+        parentRect_ = FastCast<RectTransform>(const_cast<Transform*>(t));
+    }
+    return parentRect_;
 }
 
 Rect RectTransform::ParentRect() const {
@@ -34,14 +41,17 @@ Vec2 RectTransform::AnchorReference(const Rect& pr) const {
     return lo + Mul(hi - lo, pivot_);
 }
 
-Rect RectTransform::rect() const {
-    Vec2 parentSize = ParentRect().size();
-    Vec2 size = Mul(parentSize, anchorMax_ - anchorMin_) + sizeDelta_;
+Rect RectTransform::rect() const { return RectInParent(ParentRect()); }
+
+Rect RectTransform::RectInParent(const Rect& parentRect) const {
+    Vec2 size = Mul(parentRect.size(), anchorMax_ - anchorMin_) + sizeDelta_;
     return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
 
-void RectTransform::Sync() const {
-    Vec2 ref = AnchorReference(ParentRect());
+void RectTransform::Sync() const { SyncInParent(ParentRect()); }
+
+void RectTransform::SyncInParent(const Rect& parentRect) const {
+    Vec2 ref = AnchorReference(parentRect);
     Vec2 local = localPosition.xy();
     if (!synced_) {
         // A converted transform keeps where it was; a fresh one starts at
@@ -66,7 +76,7 @@ void RectTransform::SyncTree() const {
     GameObject* go = gameObject();
     if (!go) return;
     for (auto& child : go->children())
-        if (auto* rt = dynamic_cast<RectTransform*>(child->transform())) rt->SyncTree();
+        if (auto* rt = FastCast<RectTransform>(child->transform())) rt->SyncTree();
 }
 
 void RectTransform::Changed(bool sizeChanged) {
@@ -83,7 +93,7 @@ void RectTransform::PropagateResize() {
     GameObject* go = gameObject();
     if (!go) return;
     for (auto& child : go->children()) {
-        auto* rt = dynamic_cast<RectTransform*>(child->transform());
+        auto* rt = FastCast<RectTransform>(child->transform());
         if (!rt) continue;
         rt->Sync();
         if (rt->anchorMin_ != rt->anchorMax_) {
@@ -131,6 +141,19 @@ void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
     anchorMax_ = max;
     Sync();
     Changed(true);
+}
+
+void RectTransform::SetPlacement(Vec2 amin, Vec2 amax, Vec2 size, Vec2 position) {
+    Rect pr = ParentRect();
+    SyncInParent(pr);
+    bool sizeChanged = anchorMin_ != amin || anchorMax_ != amax || sizeDelta_ != size;
+    if (!sizeChanged && anchoredPosition_ == position) return;
+    anchorMin_ = amin;
+    anchorMax_ = amax;
+    sizeDelta_ = size;
+    anchoredPosition_ = position;
+    SyncInParent(pr);
+    Changed(sizeChanged);
 }
 
 void RectTransform::set_pivot(Vec2 v) {
@@ -225,7 +248,7 @@ Affine2D RectTransform::LocalMatrix() const {
 Affine2D RectTransform::LocalToWorld() const {
     Affine2D m = LocalMatrix();
     for (Transform* t = parent(); t; t = t->parent()) {
-        if (auto* rt = dynamic_cast<RectTransform*>(t)) rt->Sync();
+        if (auto* rt = FastCast<RectTransform>(t)) rt->Sync();
         m = MatrixOf(*t) * m;
     }
     return m;
@@ -269,7 +292,7 @@ std::unique_ptr<Component> RectTransform::Clone() const {
 
 void RectTransform::CopyFrom(const Transform& other) {
     Transform::CopyFrom(other);
-    if (auto* o = dynamic_cast<const RectTransform*>(&other)) {
+    if (auto* o = FastCast<const RectTransform>(&other)) {
         anchorMin_ = o->anchorMin_;
         anchorMax_ = o->anchorMax_;
         pivot_ = o->pivot_;

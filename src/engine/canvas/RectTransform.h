@@ -46,6 +46,8 @@ public:
 
     // Both anchors at once; the same as the two setters in turn.
     void SetAnchors(Vec2 min, Vec2 max);
+    // Anchors, size and anchored position at once (what layouts set).
+    void SetPlacement(Vec2 anchorMin, Vec2 anchorMax, Vec2 sizeDelta, Vec2 anchoredPosition);
     // Stretches over the parent with the given insets (0: fills it).
     void Stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
 
@@ -80,6 +82,9 @@ public:
     void Sync() const;
     // Sync of this object and its whole subtree.
     void SyncTree() const;
+    // The same two for a walk that already knows the parent's rect.
+    void SyncInParent(const Rect& parentRect) const;
+    Rect RectInParent(const Rect& parentRect) const;
 
     std::unique_ptr<Component> Clone() const override;
     void CopyFrom(const Transform& other) override;
@@ -101,6 +106,8 @@ private:
     mutable Vec2 syncedLocal_{};
     mutable Vec2 syncedReference_{};
     mutable bool synced_ = false;
+    mutable const Transform* parentTransform_ = nullptr;
+    mutable RectTransform* parentRect_ = nullptr;
     std::uint64_t revision_ = 0;
 };
 

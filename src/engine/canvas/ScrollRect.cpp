@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/Layout.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Slider.h"
@@ -48,7 +49,7 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 
 RectTransform* ScrollRect::viewRect() const {
     if (RectTransform* v = viewport_.Get()) return v;
-    return dynamic_cast<RectTransform*>(transform());
+    return FastCast<RectTransform>(transform());
 }
 
 void ScrollRect::set_horizontalScrollbar(Scrollbar* bar) {

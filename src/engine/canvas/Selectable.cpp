@@ -2,6 +2,7 @@
 
 #include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/EventSystem.h"
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/Graphic.h"
 #include "engine/canvas/Image.h"
 
@@ -21,7 +22,7 @@ bool Selectable::IsInteractable() const {
     return interactable_ && CanvasGroup::AllowsInteraction(gameObject());
 }
 
-Image* Selectable::image() const { return dynamic_cast<Image*>(targetGraphic.Get()); }
+Image* Selectable::image() const { return FastCast<Image>(targetGraphic.Get()); }
 
 Selectable::SelectionState Selectable::currentSelectionState() const {
     if (!IsInteractable()) return SelectionState::Disabled;

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Templates.h"
@@ -12,7 +13,7 @@ namespace {
 void Pair(const GameObject& original, GameObject& copy, ReferenceMap& map) {
     map[&original] = &copy;
     // Rect transforms come back as plain transforms from a structural copy.
-    if (auto* ort = dynamic_cast<const RectTransform*>(original.transform())) {
+    if (auto* ort = FastCast<const RectTransform>(original.transform())) {
         RectTransform* crt = EnsureRectTransform(&copy);
         crt->CopyFrom(*ort);
     }
@@ -41,7 +42,7 @@ void Pair(const GameObject& original, GameObject& copy, ReferenceMap& map) {
 
 void Remap(GameObject& copy, const ReferenceMap& map) {
     for (auto& c : copy.components())
-        if (auto* owner = dynamic_cast<IReferenceOwner*>(c.get())) owner->RemapReferences(map);
+        if (auto* owner = FastCast<IReferenceOwner>(c.get())) owner->RemapReferences(map);
     for (auto& child : copy.children()) Remap(*child, map);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/EventSystem.h"
+#include "engine/canvas/FastCast.h"
 #include "engine/canvas/InputField.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Selectable.h"
@@ -33,7 +34,7 @@ GameObject* UiDriver::Find(std::string_view path) const {
 std::optional<Vec2> UiDriver::ScreenPoint(std::string_view path) const {
     GameObject* go = Find(path);
     if (!go) return std::nullopt;
-    auto* rt = dynamic_cast<RectTransform*>(go->transform());
+    auto* rt = FastCast<RectTransform>(go->transform());
     if (!rt) return std::nullopt;
     return RectTransformUtility::ScreenCenter(*rt);
 }

@@ -9,16 +9,15 @@
 #include "engine/canvas/Screen.h"
 #include "engine/media/ImageCodec.h"
 #include "engine/render/CanvasPainter.h"
+#include "engine/render/SoftRaster.h"
 
 namespace engine {
 
 struct OffscreenRenderer::Impl {
     SDL_Surface* surface = nullptr;
-    SDL_Renderer* renderer = nullptr;
     std::unique_ptr<CanvasPainter> painter;
     ~Impl() {
         painter.reset();
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (surface) SDL_FreeSurface(surface);
     }
 };
@@ -31,12 +30,7 @@ OffscreenRenderer::OffscreenRenderer(int width, int height)
         error_ = std::string("cannot make an off-screen picture: ") + SDL_GetError();
         return;
     }
-    impl_->renderer = SDL_CreateSoftwareRenderer(impl_->surface);
-    if (!impl_->renderer) {
-        error_ = std::string("cannot make a software renderer: ") + SDL_GetError();
-        return;
-    }
-    impl_->painter = std::make_unique<CanvasPainter>(impl_->renderer);
+    impl_->painter = std::make_unique<CanvasPainter>();
 }
 
 OffscreenRenderer::~OffscreenRenderer() = default;
@@ -45,8 +39,11 @@ bool OffscreenRenderer::ok() const { return impl_->painter != nullptr; }
 
 void OffscreenRenderer::Render(Color background) {
     if (!ok()) return;
-    impl_->painter->Paint(width_, height_, background);
-    SDL_RenderFlush(impl_->renderer);
+    SDL_Surface* s = impl_->surface;
+    SDL_LockSurface(s);
+    SoftRaster raster(static_cast<std::uint8_t*>(s->pixels), s->w, s->h, s->pitch);
+    impl_->painter->Paint(raster, background);
+    SDL_UnlockSurface(s);
 }
 
 TexturePtr OffscreenRenderer::ReadPixels() const {

@@ -7,6 +7,7 @@
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/render/CanvasPainter.h"
+#include "engine/render/SoftRaster.h"
 
 namespace engine {
 namespace {
@@ -39,7 +40,7 @@ PointerButton MapButton(Uint8 b) {
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* back = nullptr;  // RGBA picture painted each frame
     std::unique_ptr<CanvasPainter> painter;
     bool closed = false;
     int width = 0;
@@ -48,7 +49,7 @@ struct Window::Impl {
 
     ~Impl() {
         painter.reset();
-        if (renderer) SDL_DestroyRenderer(renderer);
+        if (back) SDL_FreeSurface(back);
         if (window) SDL_DestroyWindow(window);
         SDL_StopTextInput();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -72,12 +73,7 @@ std::unique_ptr<Window> Window::Open(const std::string& title, std::string* erro
         return nullptr;
     }
     // The same software rasteriser as the screenshots, so both look alike.
-    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!s.renderer) {
-        if (error) *error = std::string("cannot draw in the window: ") + SDL_GetError();
-        return nullptr;
-    }
-    s.painter = std::make_unique<CanvasPainter>(s.renderer);
+    s.painter = std::make_unique<CanvasPainter>();
     SDL_StartTextInput();
     return w;
 }
@@ -140,8 +136,20 @@ bool Window::PumpEvents() {
 
 void Window::Present() {
     Impl& s = *impl_;
-    s.painter->Paint(s.width, s.height, background);
-    SDL_RenderPresent(s.renderer);
+    if (!s.back || s.back->w != s.width || s.back->h != s.height) {
+        if (s.back) SDL_FreeSurface(s.back);
+        s.back = SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_ABGR8888);
+        if (!s.back) return;
+    }
+    SDL_LockSurface(s.back);
+    SoftRaster raster(static_cast<std::uint8_t*>(s.back->pixels), s.back->w, s.back->h, s.back->pitch);
+    s.painter->Paint(raster, background);
+    SDL_UnlockSurface(s.back);
+    // The window's own surface has the display's pixel format: SDL converts.
+    if (SDL_Surface* screen = SDL_GetWindowSurface(s.window)) {
+        SDL_BlitSurface(s.back, nullptr, screen, nullptr);
+        SDL_UpdateWindowSurface(s.window);
+    }
 }
 
 void Window::Attach(App& app) {

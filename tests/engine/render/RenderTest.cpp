@@ -128,10 +128,13 @@ TEST_F(RenderTest, SpritesFillsAndRotationsAreDrawn) {
     diamond->rectTransform()->localEulerAngles = Vec3(0, 0, 45);
 
     TexturePtr p = Render();
-    ExpectColor(At(p, 25, 75), 255, 0, 0);
-    ExpectColor(At(p, 75, 75), 0, 255, 0);
-    ExpectColor(At(p, 25, 25), 0, 0, 255);
-    ExpectColor(At(p, 75, 25), 255, 255, 255);
+    // Sampled bilinearly: the quarter centres are (almost) the texels.
+    ExpectColor(At(p, 25, 75), 255, 0, 0, 6);
+    ExpectColor(At(p, 75, 75), 0, 255, 0, 6);
+    ExpectColor(At(p, 25, 25), 0, 0, 255, 6);
+    ExpectColor(At(p, 75, 25), 255, 255, 255, 6);
+    // Halfway between red and green.
+    ExpectColor(At(p, 50, 75), 128, 128, 0, 8);
     ExpectColor(At(p, 275, 175), 255, 255, 255);
     ExpectColor(At(p, 225, 175), 0, 0, 0);
     ExpectColor(At(p, 275, 125), 0, 0, 0);
