@@ -1,70 +1,87 @@
-// The app. For now it boots the engine and the framework, runs a first scene
-// whose procedure says what it does, and quits after a few seconds.
+// The app: the start screen, then the login scene, then the main scene, in a
+// window or headless.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/io/PlayerPrefs.h"
 #include "framework/BaseComponent.h"
-#include "framework/Framework.h"
-#include "framework/ProcedureComponent.h"
+#include "platform/analytics/JsonLinesAnalytics.h"
+#include "pose/capture/PoseTrackingTemplate.h"
+#include "services/analytics/AnalyticsSdk.h"
+#include "services/bluetooth/BluetoothCentralFactory.h"
+#include "shell/GameEntry.h"
+#include "shell/scenes/AppScenes.h"
 
 namespace {
 
-struct BootProcedure : fw::ProcedureBase {
-    float reported = 0;
-    void OnEnter(fw::ProcedureOwner&) override {
-        engine::Log::Info("engine and framework are up; the first scene is running");
-    }
-    void OnUpdate(fw::ProcedureOwner& owner, float, float) override {
-        if (owner.CurrentStateTime() - reported >= 1.0f) {
-            reported = owner.CurrentStateTime();
-            engine::Log::Info("first scene running for " + std::to_string(static_cast<int>(reported)) + " s");
-        }
-    }
-};
+void Usage() {
+    std::puts(
+        "usage: morvexa [--headless] [--seconds N] [--ble=bluez|sim|none] [--ble-sim=FILE]\n"
+        "  --headless   run without a window\n"
+        "  --seconds N  stop after N seconds (default: run until the window closes; headless 10)\n"
+        "The server addresses come from $MORVEXA_SERVER_ADDRESS_FILE (written by morvexa-servers),\n"
+        "else assets/config/server_address.json.");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 3;
+    double seconds = -1;
     bool headless = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg == "--seconds" && i + 1 < args.size()) seconds = std::atof(args[++i].c_str());
         else if (arg == "--headless") headless = true;
-        else if (arg == "--help") {
-            std::puts("usage: morvexa [--headless] [--seconds N]");
+        else if (arg == "--help" || arg == "-h") {
+            Usage();
             return 0;
         }
     }
-    engine::App app(headless ? engine::App::ClockMode::Virtual : engine::App::ClockMode::Wall);
-    app.Scenes().Register("Start", [](engine::Scene&) {
-        auto* procedures = fw::FindFrameworkComponent<fw::ProcedureComponent>(fw::BuildFramework());
-        procedures->AddProcedure<BootProcedure>();
-        procedures->SetEntrance<BootProcedure>();
+    SetBluetoothLaunchArguments(args);
+    // Headless runs on the wall clock too: pictures, sockets and requests
+    // finish on worker threads in real time.
+    engine::App app(engine::App::ClockMode::Wall);
+    AnalyticsSdk::Start(std::make_shared<platform::JsonLinesAnalytics>());
+    // The camera pose comes from the detector that replays the sample
+    // course's recorded user until a real model is plugged in.
+    Morvexa::PoseTrackingSetup pose;
+    pose.detector = Morvexa::ReplayDetectorFactory(std::string(MORVEXA_SOURCE_DIR) +
+                                                   "/assets/courses/sample/user_landmarks.json");
+    Morvexa::RegisterPoseTrackingTemplate(pose);
+    RegisterAppScenes(app);
+    app.Scenes().LoadScene(kStartSceneName);
+
+    std::string lastScene;
+    app.endOfFrameHooks.push_back([&] {
+        auto* scene = app.Scenes().GetActiveScene();
+        if (scene && scene->name() != lastScene) {
+            lastScene = scene->name();
+            engine::Log::Info("scene: " + lastScene);
+        }
     });
-    app.Scenes().LoadScene("Start");
-    if (headless) {
-        app.RunFor(seconds);
-    } else {
-        auto* quitter = engine::GameObject::Create("Quit Timer");
-        engine::GameObject::DontDestroyOnLoad(quitter);
-        struct Timer : engine::Component {};
-        auto* t = quitter->AddComponent<Timer>();
-        t->StartCoroutine([](double s, engine::App* a) -> engine::Routine {
-            co_await engine::WaitSecondsRealtime(s);
-            a->Quit();
-        }(seconds, &app));
+    if (headless && seconds <= 0) seconds = 10;
+    {
+        if (seconds > 0) {
+            auto* quitter = engine::GameObject::Create("Quit Timer");
+            engine::GameObject::DontDestroyOnLoad(quitter);
+            struct Timer : engine::Component {};
+            auto* t = quitter->AddComponent<Timer>();
+            t->StartCoroutine([](double s, engine::App* a) -> engine::Routine {
+                co_await engine::WaitSecondsRealtime(s);
+                a->Quit();
+            }(seconds, &app));
+        }
         app.Run();
     }
-    if (auto* base = fw::Registry::Get<fw::BaseComponent>()) base->Shutdown(fw::ShutdownType::None);
+    if (auto* base = GameEntry::Base.Get()) base->Shutdown(fw::ShutdownType::None);
     app.Quit();
     engine::PlayerPrefs::Save();
-    engine::Log::Info("bye");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "pose/capture/PoseControlComponent.h"
 #include "services/bluetooth/BluetoothComponent.h"
 #include "services/userdata/UserDataConfigComponent.h"
+#include "services/analytics/UserInfoBPM.h"
 #include "shell/BrakmoorTool.h"
 #include "shell/BuiltinDataComponent.h"
 #include "shell/GameEntry.h"
@@ -23,6 +24,31 @@
 namespace {
 
 enum class SceneKind { Start, Login, Main };
+
+void WireSocket(WebSocketMessageComponent& socket) {
+    socket.userData.GetLoginToken = []() -> std::optional<std::string> {
+        auto* store = GameEntry::UserData.Get();
+        auto login = store ? store->GetUserLoginData() : std::nullopt;
+        if (!login || login->token.empty()) return std::nullopt;
+        return login->token;
+    };
+    socket.userData.GetUserUuid = []() -> std::optional<std::string> {
+        auto* store = GameEntry::UserData.Get();
+        auto info = store ? store->GetUserInfo() : std::nullopt;
+        if (!info || info->userInfo.uuid.empty()) return std::nullopt;
+        return info->userInfo.uuid;
+    };
+    socket.userData.InitSysConfigta = [](std::function<void(bool)> done) {
+        auto* store = GameEntry::UserData.Get();
+        if (!store) return done(false);
+        store->InitSysConfigta([done] { done(true); }, [done] { done(false); });
+    };
+    socket.userData.InitUserData = [](std::function<void(bool)> done) {
+        auto* store = GameEntry::UserData.Get();
+        if (!store) return done(false);
+        store->InitUserData([done] { done(true); }, [done] { done(false); });
+    };
+}
 
 fw::ProcedureComponent* BuildCommon(SceneKind kind) {
     engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
@@ -40,8 +66,16 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         engine::GameObject::Create("User Data", app)->AddComponent<UserDataConfigComponent>();
     }
     if (kind == SceneKind::Main) {
-        engine::GameObject::Create("Bluetooth", app)->AddComponent<BluetoothComponent>();
-        engine::GameObject::Create("Web Socket", app)->AddComponent<WebSocketMessageComponent>();
+        auto* belt = engine::GameObject::Create("Bluetooth", app)->AddComponent<BluetoothComponent>();
+        belt->getLocalText = [](const std::string& key) { return GameEntry::GetLocalText(key); };
+        belt->showToast = [](const std::string& text) {
+            if (auto* stack = GameEntry::UIStack.Get()) stack->ShowToastPop(text);
+        };
+        belt->insertHeartDeviceUse = [](const std::string& mac, const std::string& name) {
+            MorvexaWebAPI::InsertHeartDeviceUse(mac, name, nullptr, nullptr);
+        };
+        auto* socket = engine::GameObject::Create("Web Socket", app)->AddComponent<WebSocketMessageComponent>();
+        WireSocket(*socket);
         engine::GameObject::Create("Pose Control", app)->AddComponent<Morvexa::PoseControlComponent>();
     }
     engine::GameObject::Create("GameEntry")->AddComponent<GameEntry>();
@@ -70,6 +104,18 @@ void WireSeams() {
     };
     Brakmoor::Tool::ClearUserLoginData = [] {
         if (auto* store = GameEntry::UserData.Get()) store->ClearUserLoginData();
+    };
+    Brakmoor::Tool::SelectVersion = [](std::function<void(const std::string&)> ok,
+                                       std::function<void(const std::string&)> fail) {
+        MorvexaWebAPI::SelectVersion([ok](const backend::CheckVersion& reply) { ok(reply.data.androidUrl); },
+                                     [fail](const backend::ResponseData& reply) { fail(reply.msg); });
+    };
+    UserDataConfigComponent::ShowToastPop = [](const std::string& msg) {
+        if (auto* stack = GameEntry::UIStack.Get()) stack->ShowToastPop(msg);
+    };
+    BuriedUserInfo::GetUserInfo = []() -> std::optional<backend::UserInfoVO> {
+        auto* store = GameEntry::UserData.Get();
+        return store ? store->GetUserInfo() : std::nullopt;
     };
 }
 
