@@ -30,8 +30,13 @@ inline std::uint32_t BlendPremultiplied(std::uint32_t dst, std::uint32_t r, std:
 
 inline std::uint32_t ToByte(float v) { return static_cast<std::uint32_t>(std::lround(Clamp01(v) * 255.0f)); }
 
-// First pixel whose centre is at or after `v`.
-inline int PixelStart(float v) { return static_cast<int>(std::ceil(v - 0.5f)); }
+// First pixel whose centre is at or after `v`. Far-off values are clamped
+// (a broken matrix must not overflow the conversion).
+inline int PixelStart(float v) { return static_cast<int>(std::ceil(std::clamp(v, -1e7f, 1e7f) - 0.5f)); }
+
+inline bool Finite(float a, float b, float c, float d) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
 
 // Two 8-bit lanes at a time (bits 0-7 and 16-23) times f / 255, rounded.
 inline std::uint32_t MulLanes(std::uint32_t lanes, std::uint32_t f) {
@@ -74,6 +79,8 @@ inline const std::uint8_t* Texel(const RasterTexture& t, int x, int y) {
 // Bilinear sample of premultiplied texels at texel coordinates (fx, fy),
 // texel centres at integer + 0.5, edges clamped.
 inline void Bilinear(const RasterTexture& t, float fx, float fy, std::uint32_t out[4]) {
+    fx = std::isfinite(fx) ? std::clamp(fx, -1.0f, static_cast<float>(t.width) + 1) : 0;
+    fy = std::isfinite(fy) ? std::clamp(fy, -1.0f, static_cast<float>(t.height) + 1) : 0;
     fx -= 0.5f;
     fy -= 0.5f;
     int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
@@ -128,6 +135,7 @@ void SoftRaster::Clear(Color c) {
 }
 
 void SoftRaster::FillRect(float fx0, float fy0, float fx1, float fy1, Color c) {
+    if (!Finite(fx0, fy0, fx1, fy1)) return;
     int x0 = std::max(PixelStart(fx0), clip_.x0), x1 = std::min(PixelStart(fx1), clip_.x1);
     int y0 = std::max(PixelStart(fy0), clip_.y0), y1 = std::min(PixelStart(fy1), clip_.y1);
     if (x1 <= x0 || y1 <= y0) return;
@@ -148,7 +156,7 @@ void SoftRaster::FillRect(float fx0, float fy0, float fx1, float fy1, Color c) {
 
 void SoftRaster::CopyRect(const RasterTexture& t, float u0, float v0, float u1, float v1, float fx0, float fy0,
                           float fx1, float fy1, Color tint) {
-    if (t.empty() || fx1 <= fx0 || fy1 <= fy0) return;
+    if (t.empty() || !Finite(fx0, fy0, fx1, fy1) || !Finite(u0, v0, u1, v1) || fx1 <= fx0 || fy1 <= fy0) return;
     int x0 = std::max(PixelStart(fx0), clip_.x0), x1 = std::min(PixelStart(fx1), clip_.x1);
     int y0 = std::max(PixelStart(fy0), clip_.y0), y1 = std::min(PixelStart(fy1), clip_.y1);
     if (x1 <= x0 || y1 <= y0) return;
@@ -262,7 +270,7 @@ void SoftRaster::CopyRect(const RasterTexture& t, float u0, float v0, float u1, 
 void SoftRaster::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
                               const RasterTexture* texture) {
     float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-    if (std::fabs(area) < 1e-6f) return;
+    if (!std::isfinite(area) || std::fabs(area) < 1e-6f) return;
     int x0 = std::max(PixelStart(std::min({a.x, b.x, c.x})), clip_.x0);
     int x1 = std::min(PixelStart(std::max({a.x, b.x, c.x})), clip_.x1);
     int y0 = std::max(PixelStart(std::min({a.y, b.y, c.y})), clip_.y0);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -167,6 +168,20 @@ TEST_F(RenderTest, TextIsDrawnInsideItsRectangle) {
         }
     EXPECT_GT(lit, 300);
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(RenderTest, BrokenGeometryDrawsNothingAndNeverCrashes) {
+    Image* nan = Box("Nan", 10, 10, 50, 50, Color(1, 1, 1, 1));
+    nan->rectTransform()->localScale = Vec3(std::nanf(""), 1, 1);
+    Image* huge = Box("Huge", 10, 10, 50, 50, Color(1, 1, 1, 1));
+    huge->rectTransform()->localScale = Vec3(1e30f, 1e30f, 1);
+    huge->rectTransform()->localEulerAngles = Vec3(0, 0, 30);  // through the triangle path
+    Box("Sane", 200, 100, 20, 20, Color(0, 1, 0, 1));
+    TexturePtr p = Render();
+    // The broken ones are skipped (a matrix past float range has no area to
+    // speak of); what comes after them still draws.
+    ExpectColor(At(p, 210, 110), 0, 255, 0);
+    ExpectColor(At(p, 30, 30), 0, 0, 0);
 }
 
 TEST_F(RenderTest, ScreenshotIsWrittenAsPng) {
