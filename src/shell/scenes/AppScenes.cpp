@@ -110,6 +110,12 @@ void WireSeams() {
         MorvexaWebAPI::SelectVersion([ok](const backend::CheckVersion& reply) { ok(reply.data.androidUrl); },
                                      [fail](const backend::ResponseData& reply) { fail(reply.msg); });
     };
+    MorvexaWebAPIProfile::UploadImage = &MorvexaWebAPIMessages::UploadImage;
+    MorvexaWebAPIMessages::UserUuidSource = []() -> std::string {
+        auto* store = GameEntry::UserData.Get();
+        auto info = store ? store->GetUserInfo() : std::nullopt;
+        return info ? info->userInfo.uuid : std::string();
+    };
     UserDataConfigComponent::ShowToastPop = [](const std::string& msg) {
         if (auto* stack = GameEntry::UIStack.Get()) stack->ShowToastPop(msg);
     };
