@@ -1,21 +1,29 @@
 // The app: the start screen, then the login scene, then the main scene, in a
 // window or headless.
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/App.h"
+#include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/io/DataFolder.h"
 #include "engine/io/PlayerPrefs.h"
+#include "engine/render/Offscreen.h"
+#include "engine/render/Window.h"
+#include "framework/UIFormLogic.h"
 #include "framework/BaseComponent.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "pose/capture/PoseTrackingTemplate.h"
 #include "services/analytics/AnalyticsSdk.h"
 #include "services/bluetooth/BluetoothCentralFactory.h"
 #include "shell/GameEntry.h"
+#include "shell/MorvexaUIComponent.h"
 #include "shell/scenes/AppScenes.h"
 
 namespace {
@@ -25,6 +33,7 @@ void Usage() {
         "usage: morvexa [--headless] [--seconds N] [--ble=bluez|sim|none] [--ble-sim=FILE]\n"
         "  --headless   run without a window\n"
         "  --seconds N  stop after N seconds (default: run until the window closes; headless 10)\n"
+        "  --screenshots DIR  headless: a PNG of each page reached (default: <data folder>/screenshots)\n"
         "The server addresses come from $MORVEXA_SERVER_ADDRESS_FILE (written by morvexa-servers),\n"
         "else assets/config/server_address.json.");
 }
@@ -34,11 +43,13 @@ void Usage() {
 int main(int argc, char** argv) {
     double seconds = -1;
     bool headless = false;
+    std::filesystem::path shots;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (arg == "--seconds" && i + 1 < args.size()) seconds = std::atof(args[++i].c_str());
         else if (arg == "--headless") headless = true;
+        else if (arg == "--screenshots" && i + 1 < args.size()) shots = args[++i];
         else if (arg == "--help" || arg == "-h") {
             Usage();
             return 0;
@@ -66,6 +77,43 @@ int main(int argc, char** argv) {
             engine::Log::Info("scene: " + lastScene);
         }
     });
+    std::unique_ptr<engine::Window> window;
+    if (!headless) {
+        std::string error;
+        window = engine::Window::Open("Morvexa", &error);
+        if (!window) {
+            engine::Log::Warning("no window (" + error + "); running headless");
+            headless = true;
+        } else {
+            window->Attach(app);
+        }
+    }
+    if (headless) {
+        // A picture of each page the app reaches, so a run without a display
+        // can still be looked at.
+        if (shots.empty()) shots = engine::DataFolder::File("screenshots");
+        std::filesystem::create_directories(shots);
+        auto lastPage = std::make_shared<std::string>();
+        auto settleFrames = std::make_shared<int>(0);
+        app.endOfFrameHooks.push_back([&app, shots, lastPage, settleFrames] {
+            auto* ui = GameEntry::UI.Get();
+            auto* group = ui ? ui->GetUIGroup("UI") : nullptr;
+            auto* form = group ? group->CurrentUIForm() : nullptr;
+            std::string page = form ? form->Name() : std::string();
+            if (page.empty() || page == *lastPage) return;
+            // Let the page lay out and its pictures arrive for a few frames.
+            if (++*settleFrames < 30) return;
+            *settleFrames = 0;
+            *lastPage = page;
+            auto* camera = engine::Camera::main();
+            auto file = shots / (std::to_string(app.time().frameCount) + "-" + page + ".png");
+            std::string error;
+            if (engine::SaveScreenshot(file, camera ? camera->backgroundColor : engine::Color::Black(), &error))
+                engine::Log::Info("screenshot: " + file.string());
+            else
+                engine::Log::Warning("screenshot failed: " + error);
+        });
+    }
     if (headless && seconds <= 0) seconds = 10;
     {
         if (seconds > 0) {

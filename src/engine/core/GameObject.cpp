@@ -76,6 +76,13 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
 
 Component* GameObject::transformComponent() const { return transform_.get(); }
 
+void GameObject::AdoptTransform(std::unique_ptr<Transform> transform) {
+    if (!transform) return;
+    transform->gameObject_ = this;
+    transform->set_name(name());
+    transform_ = std::move(transform);
+}
+
 GameObject* GameObject::GetChild(size_t index) const {
     return index < children_.size() ? children_[index].get() : nullptr;
 }

@@ -97,6 +97,8 @@ public:
     void ActivateTree();
     bool isDestroying() const { return destroying_; }
     Component* transformComponent() const;
+    // Takes `transform` (of any transform kind) in place of the current one.
+    void AdoptTransform(std::unique_ptr<Transform> transform);
 
 private:
     friend class Scene;

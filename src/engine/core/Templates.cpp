@@ -24,8 +24,13 @@ std::string InstanceName(const std::string& path) {
 // Structural copy of an object without a template.
 GameObject* CloneTree(const GameObject& original, GameObject* parent, const std::string& name) {
     GameObject* copy = GameObject::Create(name, parent);
+    // The copy keeps the original's kind of transform (a UI rect transform
+    // stays one).
     if (auto t = original.transform()->Clone()) {
-        copy->transform()->CopyFrom(*static_cast<Transform*>(t.get()));
+        if (auto* asTransform = dynamic_cast<Transform*>(t.get())) {
+            t.release();
+            copy->AdoptTransform(std::unique_ptr<Transform>(asTransform));
+        }
     }
     for (auto& c : original.components()) {
         if (c->IsDestroyPending()) continue;

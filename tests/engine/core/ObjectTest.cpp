@@ -191,3 +191,28 @@ TEST(AppClock, ScaledUnscaledAndFrameCount) {
     EXPECT_FLOAT_EQ(app.time().deltaTime, 0.25f);
     EXPECT_DOUBLE_EQ(app.time().realtimeSinceStartup, 1.0);
 }
+
+namespace {
+struct WideTransform : engine::Transform {
+    float extra = 0;
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto t = std::make_unique<WideTransform>();
+        t->CopyFrom(*this);
+        t->extra = extra;
+        return t;
+    }
+};
+}  // namespace
+
+TEST(Templates, CopyOfAnObjectKeepsItsKindOfTransform) {
+    engine::App app;
+    engine::GameObject* original = engine::GameObject::Create("row");
+    original->ReplaceTransform<WideTransform>()->extra = 7;
+    original->transform()->localPosition = {1, 2, 0};
+    engine::GameObject* copy = engine::Templates::Instantiate(*original);
+    auto* wide = dynamic_cast<WideTransform*>(copy->transform());
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->extra, 7);
+    EXPECT_EQ(wide->localPosition, (engine::Vec3{1, 2, 0}));
+    EXPECT_EQ(wide->gameObject(), copy);
+}
