@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Utf8.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,14 +93,5 @@ private:
     std::uint64_t atlasGeneration_ = 0;
     Vec2 textSize_{};
 };
-
-// UTF-8 helpers for code-point counting and cutting. Invalid bytes decode
-// as U+FFFD, one per byte.
-std::u32string DecodeUtf8(std::string_view utf8);
-std::string EncodeUtf8(std::u32string_view text);
-std::string EncodeUtf8(char32_t codePoint);
-size_t CodePointCount(std::string_view utf8);
-// The first `count` code points.
-std::string Utf8Prefix(std::string_view utf8, size_t count);
 
 }  // namespace engine

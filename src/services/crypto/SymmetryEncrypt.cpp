@@ -1,5 +1,7 @@
 #include "services/crypto/SymmetryEncrypt.h"
 
+#include "engine/core/Utf8.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -53,56 +55,11 @@ void AppendUtf16Le(Bytes& out, char32_t c) {
 Bytes Utf8ToUtf16Le(std::string_view text) {
     Bytes out;
     out.reserve(text.size() * 2);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b0 = static_cast<std::uint8_t>(text[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        char32_t minimum = 0;
-        if (b0 < 0x80) {
-            length = 1, c = b0;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            length = 2, c = b0 & 0x1F, minimum = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            length = 3, c = b0 & 0x0F, minimum = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            length = 4, c = b0 & 0x07, minimum = 0x10000;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto b = static_cast<std::uint8_t>(text[i + k]);
-            if ((b & 0xC0) != 0x80) valid = false;
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-        if (!valid) {
-            AppendUtf16Le(out, kReplacement);
-            ++i;
-            continue;
-        }
-        AppendUtf16Le(out, c);
-        i += length;
-    }
+    for (char32_t c : engine::DecodeUtf8(text)) AppendUtf16Le(out, c);
     return out;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
+void AppendUtf8(std::string& out, char32_t c) { out += engine::EncodeUtf8(c); }
 
 // Unpaired surrogates and an odd last byte become U+FFFD.
 std::string Utf16LeToUtf8(const Bytes& bytes) {
