@@ -210,9 +210,12 @@ bool RoutineScheduler::Ready(const RoutineState& s, bool endOfFrame) const {
 }
 
 void RoutineScheduler::Tick(bool endOfFrame) {
-    // Routines started during the pass have already run; the frame guard in
-    // their waits keeps them from running twice.
-    for (size_t i = 0; i < states_.size(); ++i) {
+    // Routines started during the pass have already run their first step:
+    // only those that existed when the pass began are stepped, so one that
+    // starts at the end of a frame and waits for the end of the frame runs
+    // again at the end of the next frame, not twice in this one.
+    const size_t count = states_.size();
+    for (size_t i = 0; i < count; ++i) {
         auto s = states_[i];
         if (s->done || s->stopped || s->running) continue;
         if (OwnerGone(*s)) {
