@@ -6,6 +6,7 @@
 
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Dropdown.h"
+#include "engine/canvas/EventSystem.h"
 #include "engine/canvas/InputField.h"
 #include "engine/canvas/Slider.h"
 #include "engine/canvas/Toggle.h"
@@ -29,12 +30,37 @@ void UniversalVibration::OnPointerEnter(engine::PointerEventData&) {
     if (vibrationModes == VibrationMode::OnEnter && IsReadyVibration()) Vibrate();
 }
 
-void UniversalVibration::OnBeginDrag(engine::PointerEventData&) {
-    if (vibrationModes == VibrationMode::OnDrag && isReadyVibration) Vibrate();
+bool UniversalVibration::ForwardsDrags() const {
+    for (auto& c : gameObject()->components()) {
+        if (c.get() == this || !c->isActiveAndEnabled()) continue;
+        if (dynamic_cast<engine::IDragHandler*>(c.get())) return false;
+    }
+    return gameObject()->parent() != nullptr;
 }
 
-void UniversalVibration::OnDrag(engine::PointerEventData&) {
+template <class H, class F>
+void UniversalVibration::ForwardDrag(F fn) {
+    if (!ForwardsDrags()) return;
+    engine::ExecuteEvents::ExecuteHierarchy<H>(gameObject()->parent(), fn);
+}
+
+void UniversalVibration::OnInitializePotentialDrag(engine::PointerEventData& eventData) {
+    ForwardDrag<engine::IInitializePotentialDragHandler>(
+        [&](engine::IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(eventData); });
+}
+
+void UniversalVibration::OnBeginDrag(engine::PointerEventData& eventData) {
+    if (vibrationModes == VibrationMode::OnDrag && isReadyVibration) Vibrate();
+    ForwardDrag<engine::IBeginDragHandler>([&](engine::IBeginDragHandler& h) { h.OnBeginDrag(eventData); });
+}
+
+void UniversalVibration::OnDrag(engine::PointerEventData& eventData) {
     if (vibrationModes == VibrationMode::OnDrag && IsReadyVibration()) Vibrate();
+    ForwardDrag<engine::IDragHandler>([&](engine::IDragHandler& h) { h.OnDrag(eventData); });
+}
+
+void UniversalVibration::OnEndDrag(engine::PointerEventData& eventData) {
+    ForwardDrag<engine::IEndDragHandler>([&](engine::IEndDragHandler& h) { h.OnEndDrag(eventData); });
 }
 
 void UniversalVibration::OnPointerClick(engine::PointerEventData&) {

@@ -14,12 +14,15 @@ enum class VibrationMode { Click = 0, OnEnter = 1, OnValChange = 2, OnDrag = 3 }
 
 // One short haptic when the control it sits beside is clicked, entered,
 // dragged or changes its value (by mode). A gate lets at most one gated
-// haptic through every 0.25 s of game time.
+// haptic through every 0.25 s of game time. Drags still reach the list the
+// control sits in.
 class UniversalVibration : public engine::Component,
                            public engine::IPointerEnterHandler,
                            public engine::IPointerClickHandler,
+                           public engine::IInitializePotentialDragHandler,
                            public engine::IBeginDragHandler,
-                           public engine::IDragHandler {
+                           public engine::IDragHandler,
+                           public engine::IEndDragHandler {
 public:
     static constexpr float GateSeconds = 0.25f;
 
@@ -35,8 +38,10 @@ public:
 
     void OnPointerEnter(engine::PointerEventData& eventData) override;
     void OnPointerClick(engine::PointerEventData& eventData) override;
+    void OnInitializePotentialDrag(engine::PointerEventData& eventData) override;
     void OnBeginDrag(engine::PointerEventData& eventData) override;
     void OnDrag(engine::PointerEventData& eventData) override;
+    void OnEndDrag(engine::PointerEventData& eventData) override;
 
     void OnEnable() override;
     void Start() override;
@@ -52,6 +57,13 @@ private:
     void Vibrate() const;
     void OnValueChanged();
     void Unwatch();
+    // Listening to drags makes this object the drag handler, which would
+    // take the drag away from a scroll view above it; when nothing else on
+    // this object handles drags, each drag event also goes on to the first
+    // handler above.
+    bool ForwardsDrags() const;
+    template <class H, class F>
+    void ForwardDrag(F fn);
 
     engine::Weak<engine::Selectable> watched_;
     engine::ListenerId listener_ = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BehaviourFixture.h"
+#include "engine/canvas/ScrollRect.h"
 #include "engine/canvas/Slider.h"
 #include "engine/canvas/Toggle.h"
 #include "ui/behaviours/DownRefresh.h"
@@ -116,6 +117,25 @@ TEST_F(VibrationTest, GateReopensWhenTheObjectIsEnabledAgainAfterBeingSwitchedOf
     EXPECT_TRUE(v->isReadyVibration);
     v->OnPointerClick(data);
     EXPECT_EQ(haptics->count(), 2u);
+}
+
+TEST_F(VibrationTest, ARowWithHapticsStillScrollsItsList) {
+    Image* viewImage = ImageAt("List", nullptr, {}, {300, 400});
+    auto* scroll = viewImage->gameObject()->AddComponent<ScrollRect>();
+    RectTransform* content = Rect("Content", viewImage->gameObject(), {}, {0, 1400});
+    content->SetAnchors({0, 1}, {1, 1});
+    content->set_pivot({0.5f, 1});
+    content->set_anchoredPosition({0, 0});
+    scroll->set_content(content);
+    scroll->horizontal = false;
+    Button* row = ButtonAt("Row", content->gameObject(), {0, -50}, {300, 90});
+    auto* v = row->gameObject()->AddComponent<UniversalVibration>();
+    v->vibrationModes = VibrationMode::OnDrag;
+    Step();
+    UiDriver ui(app.get());
+    ui.DragBy("Canvas/List/Content/Row", {0, 200}, 5);
+    EXPECT_GT(content->anchoredPosition().y, 100.0f);
+    EXPECT_GE(haptics->count(), 1u);
 }
 
 // ---- Pull-to-refresh -------------------------------------------------------
