@@ -64,8 +64,10 @@ void HomePageCarouselOsaCtrl::RefrshPic(int type) {
     photos.clear();
 
     engine::Weak<HomePageCarouselOsaCtrl> self(this);
-    auto ok = [self](const backend::JRotationList& reply) {
-        if (auto* me = self.Get()) me->Build(reply);
+    const int request = ++request_;
+    auto ok = [self, request](const backend::JRotationList& reply) {
+        auto* me = self.Get();
+        if (me && me->request_ == request) me->Build(reply);
     };
     auto fail = [](const backend::ResponseData&) {};
     if (rotationList) {

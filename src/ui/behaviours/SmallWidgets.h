@@ -89,4 +89,7 @@ public:
 
 private:
     void Build(const backend::JRotationList& reply);
+    // Only the reply of the latest request builds slides, so two quick
+    // refreshes never leave both lists on the carousel.
+    int request_ = 0;
 };

@@ -178,7 +178,8 @@ protected:
         ctrl->picAction = [this](RotationDatas* d) { clicked = d ? d->rotationData.skipType : -1; };
         ctrl->rotationList = [this](int type, auto ok, auto fail) {
             askedType = type;
-            if (failNext) fail(backend::ResponseData{});
+            if (deferReplies) replies.push_back([this, ok] { ok(reply); });
+            else if (failNext) fail(backend::ResponseData{});
             else ok(reply);
         };
         ctrl->getSprite = [this](const std::string& url, std::function<void(SpritePtr)> done) {
@@ -197,6 +198,8 @@ protected:
     HomePageCarouselOsaCtrl* ctrl = nullptr;
     backend::JRotationList reply;
     bool failNext = false;
+    bool deferReplies = false;
+    std::vector<std::function<void()>> replies;
     int askedType = 0;
     int clicked = 0;
     std::vector<int> dots;
@@ -244,4 +247,18 @@ TEST_F(CarouselTest, EmptyOrFailedRepliesDoNothing) {
     EXPECT_EQ(parent->childCount(), 0);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(CarouselTest, OnlyTheLatestRequestBuildsSlides) {
+    deferReplies = true;
+    ctrl->RefrshPic(1);
+    ctrl->RefrshPic(1);
+    ASSERT_EQ(replies.size(), 2u);
+    replies[1]();
+    replies[0]();  // the older reply comes last
+    EXPECT_EQ(ctrl->photos.size(), 3u);
+    EXPECT_EQ(parent->childCount(), 3);
+    EXPECT_EQ(dots, std::vector<int>{3});
+}
 }  // namespace
