@@ -1,0 +1,54 @@
+#include "pose/pointer/PoseAccess.h"
+
+#include "framework/EventComponent.h"
+#include "framework/FrameworkComponent.h"
+#include "pose/capture/PoseControlComponent.h"
+#include "shell/GameEntry.h"
+
+namespace {
+
+Morvexa::PoseControlComponent* Capture() {
+    if (auto* c = GameEntry::PoseControl.Get()) return c;
+    return fw::Registry::Get<Morvexa::PoseControlComponent>();
+}
+
+fw::EventComponent* Bus() {
+    if (auto* e = GameEntry::Event.Get()) return e;
+    return fw::Registry::Get<fw::EventComponent>();
+}
+
+}  // namespace
+
+void PoseAccess::Init(bool arMode) {
+    if (InitOverride) return InitOverride(arMode);
+    if (auto* c = Capture()) c->Init(arMode);
+}
+
+bool PoseAccess::GetPose(float seconds) {
+    if (GetPoseOverride) return GetPoseOverride(seconds);
+    auto* c = Capture();
+    return c && c->GetPose(seconds);
+}
+
+void PoseAccess::CloseCamera() {
+    if (CloseCameraOverride) return CloseCameraOverride();
+    if (auto* c = Capture()) c->CloseCamera();
+}
+
+bool PoseAccess::Subscribe(int id, const fw::EventHandler& handler) {
+    auto* bus = Bus();
+    if (!bus) return false;
+    if (!bus->Check(id, handler)) bus->Subscribe(id, handler);
+    return true;
+}
+
+void PoseAccess::Unsubscribe(int id, const fw::EventHandler& handler) {
+    auto* bus = Bus();
+    if (bus && bus->Check(id, handler)) bus->Unsubscribe(id, handler);
+}
+
+void PoseAccess::ResetOverrides() {
+    InitOverride = nullptr;
+    GetPoseOverride = nullptr;
+    CloseCameraOverride = nullptr;
+}
