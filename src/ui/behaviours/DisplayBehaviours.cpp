@@ -44,6 +44,13 @@ void LoadingImageRotate::Update() {
     transform()->localEulerAngles = transform()->localEulerAngles + RotatePositon * rotateSpeed;
 }
 
+std::unique_ptr<engine::Component> LoadingImageRotate::Clone() const {
+    auto copy = std::make_unique<LoadingImageRotate>();
+    copy->RotatePositon = RotatePositon;
+    copy->rotateSpeed = rotateSpeed;
+    return copy;
+}
+
 void MirrorUserImage::OnEnable() { transform()->localEulerAngles = engine::Vec3(0, 180, 0); }
 
 void MirrorUserImage::Update() { transform()->localEulerAngles = engine::Vec3(0, 180, 0); }

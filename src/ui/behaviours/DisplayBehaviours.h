@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,7 @@ public:
     float rotateSpeed = 1;
 
     void Update() override;
+    std::unique_ptr<engine::Component> Clone() const override;
 };
 
 // Shows the user's camera picture mirrored left to right.
@@ -72,6 +74,7 @@ class MirrorUserImage : public engine::Component {
 public:
     void OnEnable() override;
     void Update() override;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<MirrorUserImage>(); }
 };
 
 // Shows the course video unmirrored.

@@ -21,6 +21,28 @@ void CopyTextStatus::Update() {
     copy->set_color(c);
 }
 
+std::unique_ptr<engine::Component> CopyTextStatus::Clone() const {
+    auto copy = std::make_unique<CopyTextStatus>();
+    copy->thisText = thisText;
+    copy->copyObject = copyObject;
+    return copy;
+}
+
+void CopyTextStatus::RemapReferences(const engine::ReferenceMap& map) {
+    engine::RemapReference(thisText, map);
+    engine::RemapReference(copyObject, map);
+}
+
+std::unique_ptr<engine::Component> HeartJump::Clone() const {
+    auto copy = std::make_unique<HeartJump>();
+    copy->Image = Image;
+    copy->p = p;
+    copy->duration = duration;
+    return copy;
+}
+
+void HeartJump::RemapReferences(const engine::ReferenceMap& map) { engine::RemapReference(Image, map); }
+
 void HeartJump::StopAll() {
     if (scaleTween_) scaleTween_->Kill();
     if (fadeTween_) fadeTween_->Kill();

@@ -9,6 +9,7 @@
 #include "backend/records/ResponseData.h"
 #include "engine/anim/Tween.h"
 #include "engine/canvas/Sprite.h"
+#include "engine/canvas/UiClone.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
@@ -21,17 +22,19 @@ class Transform;
 
 // Every frame the copy takes the source's text and alpha, keeping its own
 // red, green and blue (a shadow or outline text following its source).
-class CopyTextStatus : public engine::Component {
+class CopyTextStatus : public engine::Component, public engine::IReferenceOwner {
 public:
     engine::Weak<engine::Text> thisText;
     engine::Weak<engine::Text> copyObject;
 
     void Update() override;
+    std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ReferenceMap& map) override;
 };
 
 // A heart that swells by `p` and fades out once per `duration`, for ever,
 // while enabled.
-class HeartJump : public engine::Component {
+class HeartJump : public engine::Component, public engine::IReferenceOwner {
 public:
     engine::Weak<engine::Image> Image;
     engine::Vec3 p{0, 0, 0};
@@ -39,6 +42,8 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ReferenceMap& map) override;
 
 private:
     void StopAll();
@@ -53,6 +58,7 @@ public:
 
     void Start() override;
     void OnDestroy() override;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<RotateTween>(); }
 };
 
 // The data holder of one banner slide.

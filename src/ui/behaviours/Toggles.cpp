@@ -62,6 +62,28 @@ void ToggleSwitch::Tween(engine::Color bgColor, engine::Color checkMarkColor, en
     }
 }
 
+std::unique_ptr<engine::Component> ToggleSwitch::Clone() const {
+    auto copy = std::make_unique<ToggleSwitch>();
+    copy->toggle = toggle;
+    copy->bg = bg;
+    copy->checkMark = checkMark;
+    copy->DisableBgColor = DisableBgColor;
+    copy->EnableBgColor = EnableBgColor;
+    copy->DisableCheckMarkColor = DisableCheckMarkColor;
+    copy->EnableCheckMarkColor = EnableCheckMarkColor;
+    copy->DisableCheckMarkPosition = DisableCheckMarkPosition;
+    copy->EnableCheckMarkPosition = EnableCheckMarkPosition;
+    copy->Duration = Duration;
+    copy->Ease = Ease;
+    return copy;
+}
+
+void ToggleSwitch::RemapReferences(const engine::ReferenceMap& map) {
+    engine::RemapReference(toggle, map);
+    engine::RemapReference(bg, map);
+    engine::RemapReference(checkMark, map);
+}
+
 // ---- ChangeToggleTextColor -------------------------------------------------
 
 void ChangeToggleTextColor::Start() {
@@ -82,6 +104,18 @@ void ChangeToggleTextColor::OnDestroy() {
 
 void ChangeToggleTextColor::OnToggleValueChange(bool v) {
     if (auto* text = _toggleText.Get()) text->set_color(v ? _selectColor : _normalColor);
+}
+
+std::unique_ptr<engine::Component> ChangeToggleTextColor::Clone() const {
+    auto copy = std::make_unique<ChangeToggleTextColor>();
+    copy->_toggleText = _toggleText;
+    copy->_selectColor = _selectColor;
+    copy->_normalColor = _normalColor;
+    return copy;
+}
+
+void ChangeToggleTextColor::RemapReferences(const engine::ReferenceMap& map) {
+    engine::RemapReference(_toggleText, map);
 }
 
 // ---- ButtonToggle ----------------------------------------------------------
@@ -115,6 +149,16 @@ void ButtonToggle::OnToggleValueChange(bool v) {
     }
     if (auto* label = ToggleLabel.Get()) label->set_color(v ? SelectColor : NotSelectColor);
 }
+
+std::unique_ptr<engine::Component> ButtonToggle::Clone() const {
+    auto copy = std::make_unique<ButtonToggle>();
+    copy->ToggleLabel = ToggleLabel;
+    copy->SelectColor = SelectColor;
+    copy->NotSelectColor = NotSelectColor;
+    return copy;
+}
+
+void ButtonToggle::RemapReferences(const engine::ReferenceMap& map) { engine::RemapReference(ToggleLabel, map); }
 
 // ---- ToggleSelected --------------------------------------------------------
 
@@ -238,6 +282,8 @@ void CleckDownLower::Start() {
 // ---- OnClickUI -------------------------------------------------------------
 
 void OnClickUI::OnPointerClick(engine::PointerEventData&) { OnClick.Invoke(); }
+
+std::unique_ptr<engine::Component> OnClickUI::Clone() const { return std::make_unique<OnClickUI>(); }
 
 // ---- InputFieldSubmit ------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "engine/anim/Ease.h"
 #include "engine/canvas/EventInterfaces.h"
+#include "engine/canvas/UiClone.h"
 #include "engine/canvas/UiEvent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -22,7 +23,7 @@ class Transform;
 
 // An animated on/off switch: background colour, knob colour and knob
 // position follow the toggle.
-class ToggleSwitch : public engine::Component {
+class ToggleSwitch : public engine::Component, public engine::IReferenceOwner {
 public:
     engine::Weak<engine::Toggle> toggle;
     engine::Weak<engine::Image> bg;
@@ -42,13 +43,15 @@ public:
     void Show(float duration);
     void Hide(float duration);
     void Tween(engine::Color bgColor, engine::Color checkMarkColor, engine::Vec3 CheckMarkPosition, float duration);
+    std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ReferenceMap& map) override;
 
 private:
     engine::ListenerId listener_ = 0;
 };
 
 // The label colour follows the toggle on its object.
-class ChangeToggleTextColor : public engine::Component {
+class ChangeToggleTextColor : public engine::Component, public engine::IReferenceOwner {
 public:
     engine::Weak<engine::Toggle> _toggle;
     engine::Weak<engine::Text> _toggleText;
@@ -58,6 +61,8 @@ public:
     void Start() override;
     void OnDestroy() override;
     void OnToggleValueChange(bool v);
+    std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ReferenceMap& map) override;
 
 private:
     engine::ListenerId listener_ = 0;
@@ -65,7 +70,7 @@ private:
 
 // A tab: the toggle on its object cannot be clicked while on, and its label
 // shows the selected colour.
-class ButtonToggle : public engine::Component {
+class ButtonToggle : public engine::Component, public engine::IReferenceOwner {
 public:
     engine::Weak<engine::Text> ToggleLabel;
     engine::Color SelectColor{1, 1, 1, 1};
@@ -77,6 +82,8 @@ public:
     void Update() override;
     void OnDestroy() override;
     void OnToggleValueChange(bool v);
+    std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ReferenceMap& map) override;
 
 private:
     engine::Weak<engine::Toggle> toggle_;
@@ -144,6 +151,8 @@ class OnClickUI : public engine::Component, public engine::IPointerClickHandler 
 public:
     engine::UiEvent<> OnClick;
     void OnPointerClick(engine::PointerEventData& eventData) override;
+    // Listeners are not copied (they belong to whoever added them).
+    std::unique_ptr<engine::Component> Clone() const override;
 };
 
 // A multi-line field where Enter submits (when a submit listener is bound)

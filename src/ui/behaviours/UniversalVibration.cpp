@@ -135,3 +135,15 @@ void UniversalVibration::Unwatch() {
 }
 
 void UniversalVibration::OnDestroy() { Unwatch(); }
+
+std::unique_ptr<engine::Component> UniversalVibration::Clone() const {
+    auto copy = std::make_unique<UniversalVibration>();
+    copy->hapticTypes = hapticTypes;
+    copy->vibrationModes = vibrationModes;
+    copy->selectable = selectable;
+    return copy;
+}
+
+void UniversalVibration::RemapReferences(const engine::ReferenceMap& map) {
+    engine::RemapReference(selectable, map);
+}

@@ -2,6 +2,7 @@
 
 #include "engine/canvas/EventInterfaces.h"
 #include "engine/canvas/Selectable.h"
+#include "engine/canvas/UiClone.h"
 #include "engine/canvas/UiEvent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -22,7 +23,8 @@ class UniversalVibration : public engine::Component,
                            public engine::IInitializePotentialDragHandler,
                            public engine::IBeginDragHandler,
                            public engine::IDragHandler,
-                           public engine::IEndDragHandler {
+                           public engine::IEndDragHandler,
+                           public engine::IReferenceOwner {
 public:
     static constexpr float GateSeconds = 0.25f;
 
@@ -46,6 +48,8 @@ public:
     void OnEnable() override;
     void Start() override;
     void OnDestroy() override;
+    std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ReferenceMap& map) override;
 
     // Which event the value-change mode watches on this control (by its
     // exact class): "click", "toggle", "slider", "scrollbar", "dropdown",

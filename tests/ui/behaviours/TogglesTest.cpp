@@ -196,3 +196,36 @@ TEST_F(TogglesTest, EnterSubmitsWithAListenerAndTypesALineWithout) {
 }
 
 }  // namespace
+
+#include "engine/canvas/UiClone.h"
+#include "ui/behaviours/UniversalVibration.h"
+
+namespace {
+
+TEST_F(TogglesTest, CopiedRowsKeepTheirBehavioursPointingInsideTheCopy) {
+    Toggle* toggle = MakeToggle("Row");
+    Image* bg = ImageAt("Bg", toggle->gameObject());
+    Image* knob = ImageAt("Knob", toggle->gameObject());
+    auto* sw = toggle->gameObject()->AddComponent<ToggleSwitch>();
+    sw->toggle = toggle;
+    sw->bg = bg;
+    sw->checkMark = knob;
+    sw->Duration = 0.2f;
+    auto* vib = toggle->gameObject()->AddComponent<UniversalVibration>();
+    vib->vibrationModes = VibrationMode::OnValChange;
+    vib->selectable = toggle;
+    Step();
+
+    GameObject* copy = InstantiateUi(*toggle->gameObject(), canvasObject);
+    auto* sw2 = copy->GetComponent<ToggleSwitch>();
+    auto* vib2 = copy->GetComponent<UniversalVibration>();
+    ASSERT_NE(sw2, nullptr);
+    ASSERT_NE(vib2, nullptr);
+    EXPECT_EQ(sw2->toggle.Get(), copy->GetComponent<Toggle>());
+    EXPECT_EQ(sw2->bg.Get(), copy->FindChild("Bg")->GetComponent<Image>());
+    EXPECT_EQ(sw2->Duration, 0.2f);
+    EXPECT_EQ(vib2->selectable.Get(), copy->GetComponent<Toggle>());
+    EXPECT_EQ(vib2->vibrationModes, VibrationMode::OnValChange);
+}
+
+}  // namespace
