@@ -294,7 +294,8 @@ void InputFieldSubmit::Awake() {
 
 void InputFieldSubmit::OnEnable() {
     auto* f = inputField.Get();
-    if (!f) return;
+    if (!f || hooked_) return;
+    previous_ = f->onValidateInput;
     engine::Weak<InputFieldSubmit> self(this);
     f->onValidateInput = [self](const std::string& text, int charIndex, char32_t addedChar) -> char32_t {
         if (auto* s = self.Get()) return s->CheckForEnter(text, charIndex, addedChar);
@@ -305,7 +306,8 @@ void InputFieldSubmit::OnEnable() {
 
 void InputFieldSubmit::OnDisable() {
     if (!hooked_) return;
-    if (auto* f = inputField.Get()) f->onValidateInput = nullptr;
+    if (auto* f = inputField.Get()) f->onValidateInput = std::move(previous_);
+    previous_ = nullptr;
     hooked_ = false;
 }
 

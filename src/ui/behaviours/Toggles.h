@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -169,4 +170,6 @@ public:
 
 private:
     bool hooked_ = false;
+    // The hook the field had before, put back when this one is removed.
+    std::function<char32_t(const std::string&, int, char32_t)> previous_;
 };
