@@ -71,8 +71,8 @@ void RoundedRectangle::SetNativeSize() {
     engine::TexturePtr tex = mainTexture();
     rt->set_anchorMin(engine::Vec2(0.5f, 0.5f));
     rt->set_anchorMax(engine::Vec2(0.5f, 0.5f));
-    rt->set_sizeDelta(tex ? engine::Vec2(static_cast<float>(tex->Width()), static_cast<float>(tex->Height()))
-                          : engine::Vec2());
+    // Without a texture there is no native size: the rectangle keeps its own.
+    if (tex) rt->set_sizeDelta(engine::Vec2(static_cast<float>(tex->Width()), static_cast<float>(tex->Height())));
 }
 
 float RoundedRectangle::preferredWidth() const {

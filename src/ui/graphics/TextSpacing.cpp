@@ -5,6 +5,7 @@
 
 #include "engine/canvas/Text.h"
 #include "engine/canvas/TextGenerator.h"
+#include "ui/graphics/UnicodeInlineText.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ void TextSpacing::ModifyMesh(engine::VertexHelper& vh) {
     // Lines by code point, so characters beyond ASCII count once.
     std::vector<int> lengths;
     {
-        std::u32string chars = engine::DecodeUtf8(text->text());
+        // An escape-decoding text draws its decoded string: split that one.
+        auto* inlineText = dynamic_cast<UnicodeInlineText*>(text);
+        std::u32string chars = engine::DecodeUtf8(inlineText ? UnicodeInlineText::Decode(text->text()) : text->text());
         int current = 0;
         for (char32_t c : chars) {
             if (c == U'\n') {

@@ -82,6 +82,12 @@ TEST_F(TextGraphicsTest, LetterSpacingMovesEachCharacterByItsIndexInTheLine) {
     }
 }
 
+TEST_F(TextGraphicsTest, LetterSpacingSplitsTheLinesAnEscapeDecodingTextDraws) {
+    auto* text = Label<UnicodeInlineText>("\\u0041\\u0042\nc");
+    auto* spacing = text->gameObject()->AddComponent<TextSpacing>();
+    ExpectMoves(Moves(text, spacing), {0, 1, 2, 0});
+}
+
 TEST_F(TextGraphicsTest, LinesCoverSixStreamEntriesPerCharacter) {
     TextSpacing::Line line(12, 3);
     EXPECT_EQ(line.StartVertexIndex(), 12);
