@@ -2,6 +2,7 @@
 
 #include "framework/EventComponent.h"
 #include "framework/FrameworkComponent.h"
+#include "pose/capture/ImageSource.h"
 #include "pose/capture/PoseControlComponent.h"
 #include "shell/GameEntry.h"
 
@@ -33,6 +34,12 @@ bool PoseAccess::GetPose(float seconds) {
 void PoseAccess::CloseCamera() {
     if (CloseCameraOverride) return CloseCameraOverride();
     if (auto* c = Capture()) c->CloseCamera();
+}
+
+engine::TexturePtr PoseAccess::CameraTexture() {
+    auto* c = Capture();
+    auto* source = c ? c->camScreenController() : nullptr;
+    return source ? source->GetWebCamTexture() : nullptr;
 }
 
 bool PoseAccess::Subscribe(int id, const fw::EventHandler& handler) {

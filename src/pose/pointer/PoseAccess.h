@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/media/Texture.h"
 #include "framework/Event.h"
 
 // What the game pose code asks of the pose capture and the event bus. Each
@@ -15,6 +16,8 @@ struct PoseAccess {
     static void Init(bool arMode);
     static bool GetPose(float seconds);
     static void CloseCamera();
+    // The live camera picture; none before the camera has played.
+    static engine::TexturePtr CameraTexture();
     static bool Subscribe(int id, const fw::EventHandler& handler);
     static void Unsubscribe(int id, const fw::EventHandler& handler);
     static void ResetOverrides();
