@@ -347,7 +347,13 @@ void Tool::LoadAssest(const std::string& fullname, LoadAssetAction action,
     }
 }
 
+void Tool::LeaveAccount() {
+    for (const auto& listener : LeavingAccount)
+        if (listener) listener();
+}
+
 void Tool::JumpToLoginPage(bool clearData) {
+    LeaveAccount();
     if (clearData && ClearUserLoginData) ClearUserLoginData();
     if (auto* base = GameEntry::Base.Get()) base->Shutdown(fw::ShutdownType::None);
     if (auto* app = engine::App::Current()) app->Scenes().LoadScene("Login");

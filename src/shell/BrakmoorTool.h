@@ -96,6 +96,11 @@ public:
     // Clears the login record when asked, shuts the framework down and
     // loads "Login".
     static void JumpToLoginPage(bool clearData);
+    // Run first by JumpToLoginPage (and by every other way out of the
+    // account): what belongs to the signed-in user on this machine, such as
+    // the push alias, is let go here.
+    static inline std::vector<std::function<void()>> LeavingAccount;
+    static void LeaveAccount();
     // The new-version pop-up's update button.
     static void AppUpdateVer();
     // Seams the areas above plug in: the user data store's clear, the

@@ -11,6 +11,7 @@
 #include "framework/FrameworkComponent.h"
 #include "framework/SettingComponent.h"
 #include "services/userdata/UserDataConfigComponent.h"
+#include "shell/BrakmoorTool.h"
 #include "shell/GameEntry.h"
 
 namespace {
@@ -140,6 +141,13 @@ void BuriedPoint::QuitOrLogout(const std::string& quit) {
     if (record) MorvexaWebAPI::InsertUserOnlineTimeQuit(record->onlineEndTime, quit, record->uuid, nullptr, nullptr);
     // An unreadable record is dropped too, so it cannot block every later stretch.
     if (auto* s = Settings(); s && s->HasSetting(InsertUserOnlineTimeSetting)) s->RemoveSetting(InsertUserOnlineTimeSetting);
+}
+
+void BuriedPoint::ListenForLeavingAccount() {
+    static bool listening = false;
+    if (listening) return;
+    listening = true;
+    Brakmoor::Tool::LeavingAccount.push_back([] { QuitOrLogout("1"); });
 }
 
 void BuriedPoint_UseDuration::Start() { StartCoroutine(StartRoutine()); }

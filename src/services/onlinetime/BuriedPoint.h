@@ -22,6 +22,9 @@ public:
     // Sends the stored record's close with `quit` and removes it; nothing
     // without a stored record.
     static void QuitOrLogout(const std::string& quit);
+    // Closes the open record with "1" whenever the user leaves the account
+    // through the shell (hooked once).
+    static void ListenForLeavingAccount();
     static bool HasInsertUserOnlineTimeSetting();
     static std::optional<backend::InsertUserOnlineTime> GetOnlineTimeSetting();
     static void SetOnlineTimeSetting(const backend::InsertUserOnlineTime& data);

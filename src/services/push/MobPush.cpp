@@ -9,6 +9,7 @@
 #include "services/mobile/MobileServices.h"
 #include "services/push/MiscUtils.h"
 #include "services/userdata/UserDataConfigComponent.h"
+#include "shell/BrakmoorTool.h"
 #include "shell/GameEntry.h"
 
 namespace {
@@ -180,6 +181,13 @@ void MobPushTool::RestartPush() { MobileServices::Push().RestartPush(); }
 bool MobPushTool::IsPushStopped() { return MobileServices::Push().IsPushStopped(); }
 
 void MobPushTool::ClearAliasOnLeavingAccount() { MobileServices::Push().CleanAllAlias(); }
+
+void MobPushTool::ListenForLeavingAccount() {
+    static bool listening = false;
+    if (listening) return;
+    listening = true;
+    Brakmoor::Tool::LeavingAccount.push_back([] { ClearAliasOnLeavingAccount(); });
+}
 
 // ---- MobPushInit -------------------------------------------------------------
 

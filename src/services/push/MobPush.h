@@ -93,6 +93,9 @@ public:
     // Clears the alias, so that the next user of this machine gets none of
     // the previous user's pushes. Every way out of the account calls it.
     static void ClearAliasOnLeavingAccount();
+    // Hooks ClearAliasOnLeavingAccount into the shell's ways out of the
+    // account (once, however often it is called).
+    static void ListenForLeavingAccount();
 
     // The stored login record's phone number; by default from the user data
     // store.

@@ -17,6 +17,7 @@
 #include "framework/SettingComponent.h"
 #include "platform/http/FakeHttpClient.h"
 #include "platform/http/UrlEncoding.h"
+#include "shell/BrakmoorTool.h"
 #include "support/HeadlessApp.h"
 
 namespace {
@@ -128,6 +129,17 @@ TEST_F(OnlineTimeTest, CloseWithoutRecordSendsNothingAndQuitSendsThree) {
     auto sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].at("quit"), "3");
+    EXPECT_FALSE(BuriedPoint::HasInsertUserOnlineTimeSetting());
+}
+
+TEST_F(OnlineTimeTest, LeavingTheAccountClosesWithOne) {
+    BuriedPoint::ListenForLeavingAccount();
+    BuriedPoint::InsertUserOnlineTimeOpen("1");
+    h.Step();
+    Brakmoor::Tool::LeaveAccount();
+    auto sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].at("quit"), "1");
     EXPECT_FALSE(BuriedPoint::HasInsertUserOnlineTimeSetting());
 }
 

@@ -14,6 +14,7 @@
 #include "services/push/MiscUtils.h"
 #include "services/push/MobPush.h"
 #include "services/push/NotificationTool.h"
+#include "shell/BrakmoorTool.h"
 #include "support/HeadlessApp.h"
 
 namespace {
@@ -110,6 +111,13 @@ TEST_F(PushTest, LeavingTheAccountClearsTheAlias) {
     MobPushTool::ClearAliasOnLeavingAccount();
     EXPECT_TRUE(local->Aliases().empty());
     EXPECT_FALSE(local->Deliver("13800000001", "Coach", "Your plan"));
+}
+
+TEST_F(PushTest, JumpToTheLoginPageClearsTheAlias) {
+    MobPushTool::ListenForLeavingAccount();
+    MobPushTool::ListenForLeavingAccount();
+    Brakmoor::Tool::JumpToLoginPage(false);
+    EXPECT_EQ(push->Calls(), std::vector<std::string>{"CleanAllAlias"});
 }
 
 TEST_F(PushTest, WithoutThePushObjectTheSetUpStops) {
