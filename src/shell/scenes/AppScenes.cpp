@@ -9,6 +9,7 @@
 #include "framework/Framework.h"
 #include "framework/ProcedureComponent.h"
 #include "pose/capture/PoseControlComponent.h"
+#include "pose/overlay/ReplayCameraComponent.h"
 #include "services/bluetooth/BluetoothComponent.h"
 #include "services/userdata/UserDataConfigComponent.h"
 #include "services/analytics/UserInfoBPM.h"
@@ -77,6 +78,8 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         auto* socket = engine::GameObject::Create("Web Socket", app)->AddComponent<WebSocketMessageComponent>();
         WireSocket(*socket);
         engine::GameObject::Create("Pose Control", app)->AddComponent<Morvexa::PoseControlComponent>();
+        // The replay view's picture tree comes with the clip recorder's page.
+        engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
     }
     engine::GameObject::Create("GameEntry")->AddComponent<GameEntry>();
     return fw::FindFrameworkComponent<fw::ProcedureComponent>(root);
@@ -97,6 +100,7 @@ void WireSeams() {
         GameEntry::BlueTooth = fw::Registry::Get<BluetoothComponent>();
         GameEntry::WebSocket = fw::Registry::Get<WebSocketMessageComponent>();
         GameEntry::PoseControl = fw::Registry::Get<Morvexa::PoseControlComponent>();
+        GameEntry::ReplayCamera = fw::Registry::Get<ReplayCameraComponent>();
     };
     GameEntry::LocalTextSource = [](const std::string& key) {
         auto* store = GameEntry::UserData.Get();
