@@ -17,7 +17,7 @@ constexpr const char* kChannel = "notify";
 }
 
 struct DbusNotifier::Impl {
-    engine::MainThreadQueue& queue;
+    DbusNotifier::Poster post;
     std::string busAddress;
     std::unique_ptr<sdbus::IProxy> proxy;  // loop thread only
     bool failedOnce = false;
@@ -27,7 +27,7 @@ struct DbusNotifier::Impl {
     static constexpr std::chrono::seconds kRetryAfter{30};
     ble::DbusLoop loop;  // last: joined first, before the proxy goes
 
-    Impl(engine::MainThreadQueue& q, std::string address) : queue(q), busAddress(std::move(address)) {}
+    Impl(DbusNotifier::Poster p, std::string address) : post(std::move(p)), busAddress(std::move(address)) {}
 
     // Loop thread: the proxy, connecting first when needed; null when the
     // bus cannot be reached.
@@ -51,12 +51,15 @@ struct DbusNotifier::Impl {
     }
 
     void Answer(const Done& done, std::optional<uint32_t> id) {
-        if (done) queue.Post([done, id] { done(id); });
+        if (done && post) post([done, id] { done(id); });
     }
 };
 
 DbusNotifier::DbusNotifier(engine::MainThreadQueue& queue, std::string busAddress)
-    : impl_(std::make_unique<Impl>(queue, std::move(busAddress))) {
+    : DbusNotifier(Poster([&queue](std::function<void()> fn) { queue.Post(std::move(fn)); }), std::move(busAddress)) {}
+
+DbusNotifier::DbusNotifier(Poster post, std::string busAddress)
+    : impl_(std::make_unique<Impl>(std::move(post), std::move(busAddress))) {
     impl_->loop.onConnectionLost = [impl = impl_.get()] { impl->proxy.reset(); };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,11 @@ namespace platform {
 // that is not there makes Show answer none (logged), never throw.
 class DbusNotifier final : public Notifier {
 public:
+    using Poster = std::function<void(std::function<void()>)>;
     explicit DbusNotifier(engine::MainThreadQueue& queue, std::string busAddress = {});
+    // `post` runs a closure on the main thread (for a notifier that
+    // outlives one application object: it looks up the current one).
+    explicit DbusNotifier(Poster post, std::string busAddress = {});
     ~DbusNotifier() override;
     DbusNotifier(const DbusNotifier&) = delete;
     DbusNotifier& operator=(const DbusNotifier&) = delete;

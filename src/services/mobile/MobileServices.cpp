@@ -22,13 +22,7 @@ platform::ShareSheet& MobileServices::Share() {
 }
 
 std::shared_ptr<platform::Notifier> MobileServices::NotifierPtr() {
-    if (!notifier_) {
-        auto* app = engine::App::Current();
-        if (app)
-            notifier_ = std::make_shared<platform::DbusNotifier>(app->Queue());
-        else
-            notifier_ = std::make_shared<platform::RecordingNotifier>();
-    }
+    if (!notifier_) notifier_ = std::make_shared<platform::DbusNotifier>(MainPoster());
     return notifier_;
 }
 
