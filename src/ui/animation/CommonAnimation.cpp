@@ -305,6 +305,56 @@ int CommonAnimation::RunningCount() const {
     return n;
 }
 
+std::unique_ptr<engine::Component> CommonAnimation::Clone() const {
+    auto copy = std::make_unique<CommonAnimation>();
+    copy->point = point;
+    copy->angle = angle;
+    copy->scale = scale;
+    copy->color = color;
+    copy->alpha = alpha;
+    copy->size = size;
+    copy->fillAmount = fillAmount;
+    copy->pointEndAction = pointEndAction;
+    copy->angleEndAction = angleEndAction;
+    copy->scaleEndAction = scaleEndAction;
+    copy->colorEndAction = colorEndAction;
+    copy->alphaEndAction = alphaEndAction;
+    copy->sizeEndAction = sizeEndAction;
+    copy->fillAmountEndAction = fillAmountEndAction;
+    copy->lastEndAction = lastEndAction;
+    copy->pointList = pointList;
+    copy->angleList = angleList;
+    copy->scaleList = scaleList;
+    copy->colorList = colorList;
+    copy->alphaList = alphaList;
+    copy->sizeList = sizeList;
+    copy->fillAmountList = fillAmountList;
+    copy->pointDelayTime = pointDelayTime;
+    copy->angleDelayTime = angleDelayTime;
+    copy->scaleDelayTime = scaleDelayTime;
+    copy->colorDelayTime = colorDelayTime;
+    copy->alphaDelayTime = alphaDelayTime;
+    copy->sizeDelayTime = sizeDelayTime;
+    copy->fillAmountDelayTime = fillAmountDelayTime;
+    copy->pointTime = pointTime;
+    copy->angleTime = angleTime;
+    copy->scaleTime = scaleTime;
+    copy->colorTime = colorTime;
+    copy->alphaTime = alphaTime;
+    copy->sizeTime = sizeTime;
+    copy->fillAmountTime = fillAmountTime;
+    copy->caSpace = caSpace;
+    copy->isLoop = isLoop;
+    copy->isPingPong = isPingPong;
+    copy->isFoward = isFoward;
+    copy->isAutoPlay = isAutoPlay;
+    copy->isBackInit = isBackInit;
+    copy->isDisappear = isDisappear;
+    copy->disType = disType;
+    copy->set_enabled(enabled());
+    return copy;
+}
+
 void CommonAnimation::OnEnable() {
     if (isAutoPlay) Play();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -105,6 +106,10 @@ public:
 
     // Routines of the current play still running.
     int RunningCount() const;
+
+    // Copies the settings and keyframes (not the play state), for copies
+    // of objects built without a template.
+    std::unique_ptr<engine::Component> Clone() const override;
 
     void OnEnable() override;
     void OnDisable() override;

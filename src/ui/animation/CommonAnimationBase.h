@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -42,8 +43,21 @@ public:
     // nothing when the segment is not in the list.
     virtual void PlayAnimation(int startIndex, float progress) = 0;
     virtual void PlayEndAction();
+    // A copy of the track's settings and keyframes without its target.
+    virtual std::shared_ptr<CommonAnimationBase> CloneTrack() const = 0;
 
 protected:
+    template <typename T>
+    std::shared_ptr<CommonAnimationBase> CopyUntargeted(const T& self) const {
+        std::shared_ptr<CommonAnimationBase> copy = std::make_shared<T>(self);
+        copy->ForgetTarget();
+        return copy;
+    }
+    virtual void ForgetTarget() {
+        currentTarget = nullptr;
+        rtf = nullptr;
+    }
+
     // Shared bodies of the virtual operations for a list of `count`.
     float SpeedFor(int count) const;
     int StartIndexFor(int count) const { return foward ? 0 : count - 2; }
@@ -52,6 +66,7 @@ protected:
 
 class CommonAnimationPoint : public CommonAnimationBase {
 public:
+    std::shared_ptr<CommonAnimationBase> CloneTrack() const override { return CopyUntargeted(*this); }
     enum class CASpace { TransformSelf = 0, TransformWorld = 1, RectTransformSelf = 2 };
     std::vector<engine::Vec3> pointList;
     CASpace caSpace = CASpace::TransformSelf;
@@ -68,6 +83,7 @@ private:
 
 class CommonAnimationAngle : public CommonAnimationBase {
 public:
+    std::shared_ptr<CommonAnimationBase> CloneTrack() const override { return CopyUntargeted(*this); }
     std::vector<engine::Vec3> angleList;
 
     void Init(engine::GameObject* target) override;
@@ -79,6 +95,7 @@ public:
 
 class CommonAnimationScale : public CommonAnimationBase {
 public:
+    std::shared_ptr<CommonAnimationBase> CloneTrack() const override { return CopyUntargeted(*this); }
     std::vector<engine::Vec3> scaleList;
 
     void Init(engine::GameObject* target) override;
@@ -90,6 +107,7 @@ public:
 
 class CommonAnimationSize : public CommonAnimationBase {
 public:
+    std::shared_ptr<CommonAnimationBase> CloneTrack() const override { return CopyUntargeted(*this); }
     std::vector<engine::Vec2> sizeList;
 
     void Init(engine::GameObject* target) override;
@@ -101,6 +119,7 @@ public:
 
 class CommonAnimationAlpha : public CommonAnimationBase {
 public:
+    std::shared_ptr<CommonAnimationBase> CloneTrack() const override { return CopyUntargeted(*this); }
     std::vector<float> alphaList;
     engine::Weak<engine::CanvasGroup> cg;
     bool hadCanvas = false;
@@ -113,14 +132,30 @@ public:
     // Removes the canvas group the track added, then runs the end callback.
     void PlayEndAction() override;
 
+protected:
+    void ForgetTarget() override {
+        CommonAnimationBase::ForgetTarget();
+        cg = nullptr;
+        hadCanvas = false;
+    }
+
 private:
     engine::CanvasGroup* Group();
 };
 
 class CommonAnimationColor : public CommonAnimationBase {
 public:
+    std::shared_ptr<CommonAnimationBase> CloneTrack() const override { return CopyUntargeted(*this); }
     std::vector<engine::Color> colorList;
     engine::Weak<engine::Graphic> graphic;
+
+protected:
+    void ForgetTarget() override {
+        CommonAnimationBase::ForgetTarget();
+        graphic = nullptr;
+    }
+
+public:
 
     void Init(engine::GameObject* target) override;
     float GetSpeed() const override { return SpeedFor(GetAnimationListCount()); }
@@ -131,8 +166,17 @@ public:
 
 class CommonAnimationFillAmount : public CommonAnimationBase {
 public:
+    std::shared_ptr<CommonAnimationBase> CloneTrack() const override { return CopyUntargeted(*this); }
     std::vector<float> fillAmountList;
     engine::Weak<engine::Image> image;
+
+protected:
+    void ForgetTarget() override {
+        CommonAnimationBase::ForgetTarget();
+        image = nullptr;
+    }
+
+public:
 
     void Init(engine::GameObject* target) override;
     float GetSpeed() const override { return SpeedFor(GetAnimationListCount()); }

@@ -220,6 +220,45 @@ void CommonAnimationNew::Clear() {
     disType = DisappearType::Destroy;
 }
 
+namespace {
+template <typename T>
+std::vector<std::shared_ptr<T>> CloneTracks(const std::vector<std::shared_ptr<T>>& list) {
+    std::vector<std::shared_ptr<T>> out;
+    for (const auto& t : list)
+        if (t) out.push_back(std::static_pointer_cast<T>(t->CloneTrack()));
+    return out;
+}
+}  // namespace
+
+std::unique_ptr<engine::Component> CommonAnimationNew::Clone() const {
+    auto copy = std::make_unique<CommonAnimationNew>();
+    copy->point = point;
+    copy->scale = scale;
+    copy->alpha = alpha;
+    copy->color = color;
+    copy->size = size;
+    copy->angle = angle;
+    copy->fillAmount = fillAmount;
+    copy->isLoop = isLoop;
+    copy->isPingPong = isPingPong;
+    copy->isFoward = isFoward;
+    copy->isBackInit = isBackInit;
+    copy->isAutoPlay = isAutoPlay;
+    copy->isPlayOnDisable = isPlayOnDisable;
+    copy->isDisappear = isDisappear;
+    copy->disType = disType;
+    copy->lastEndAction = lastEndAction;
+    copy->pointAnimationList = CloneTracks(pointAnimationList);
+    copy->angleAnimationList = CloneTracks(angleAnimationList);
+    copy->scaleAnimationList = CloneTracks(scaleAnimationList);
+    copy->colorAnimationList = CloneTracks(colorAnimationList);
+    copy->alphaAnimationList = CloneTracks(alphaAnimationList);
+    copy->sizeAnimationList = CloneTracks(sizeAnimationList);
+    copy->fillAmountAnimationList = CloneTracks(fillAmountAnimationList);
+    copy->set_enabled(enabled());
+    return copy;
+}
+
 void CommonAnimationNew::OnEnable() {
     if (isPlayOnDisable && currentPlayingCount > 0) return;
     if (isAutoPlay) {

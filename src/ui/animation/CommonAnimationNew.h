@@ -76,6 +76,9 @@ public:
     // Chain routines running now.
     int RunningCount() const;
 
+    // Copies the settings and tracks (each track anew), not the play state.
+    std::unique_ptr<engine::Component> Clone() const override;
+
     void OnEnable() override;
     void OnDisable() override;
 

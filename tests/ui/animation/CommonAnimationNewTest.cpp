@@ -11,12 +11,15 @@
 #include "engine/canvas/RectTransform.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Templates.h"
 #include "engine/core/Transform.h"
+#include "ui/animation/CommonAnimation.h"
 #include "ui/animation/CommonAnimationNew.h"
 
 using engine::Vec3;
 using ::testing::ElementsAre;
 using ::testing::Pair;
+
 
 namespace {
 
@@ -265,6 +268,42 @@ TEST_F(CommonAnimationNewTest, ColourSizeAndFillTracksDriveTheirTargets) {
     EXPECT_EQ(image->color(), engine::Color(0.5f, 0.5f, 0, 1));
     EXPECT_EQ(rt->sizeDelta(), engine::Vec2(20, 10));
     EXPECT_EQ(image->fillAmount(), 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommonAnimationNewTest, ACopiedObjectGetsTracksOfItsOwn) {
+    anim->pointAnimationList = {Track(1, 0, 10, 0.5f)};
+    anim->pointAnimationList[0]->pingPong = true;
+    anim->isLoop = true;
+    engine::GameObject* copy = engine::Templates::Instantiate(*object, nullptr);
+    auto* copied = copy->GetComponent<CommonAnimationNew>();
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->pointAnimationList.size(), 1u);
+    EXPECT_NE(copied->pointAnimationList[0], anim->pointAnimationList[0]);
+    EXPECT_TRUE(copied->isLoop && copied->point);
+    copied->PlayAll();
+    app.RunFor(0.5, kDt);
+    EXPECT_EQ(copy->transform()->localPosition.x, 10);
+    EXPECT_EQ(X(), 0);  // the original's object is not driven
+    EXPECT_TRUE(anim->pointAnimationList[0]->foward);
+}
+
+TEST(CommonAnimationClone, SettingsAndKeyframesAreCopied) {
+    engine::App app;
+    auto* anim = engine::GameObject::Create("A")->AddComponent<CommonAnimation>();
+    anim->point = true;
+    anim->pointList = {Vec3(0, 0, 0), Vec3(4, 0, 0)};
+    anim->pointTime = 3;
+    anim->isPingPong = true;
+    engine::GameObject* copy = engine::Templates::Instantiate(*anim->gameObject(), nullptr);
+    auto* copied = copy->GetComponent<CommonAnimation>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->pointList, anim->pointList);
+    EXPECT_EQ(copied->pointTime, 3);
+    EXPECT_TRUE(copied->isPingPong && copied->point);
 }
 
 }  // namespace
