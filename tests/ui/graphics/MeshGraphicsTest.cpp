@@ -7,11 +7,14 @@
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Sprite.h"
+#include "engine/canvas/UiClone.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/media/Texture.h"
 #include "ui/graphics/RoundRectangleImage.h"
 #include "ui/graphics/RoundedRectangle.h"
+#include "ui/graphics/TextSpacing.h"
+#include "ui/graphics/UnicodeInlineText.h"
 
 namespace {
 
@@ -206,6 +209,36 @@ TEST_F(MeshGraphicsTest, RoundedRectangleTextureAndNativeSize) {
     EXPECT_EQ(shape->flexibleHeight(), -1);
     shape->SetNativeSize();
     EXPECT_EQ(shape->rectTransform()->sizeDelta(), engine::Vec2(40, 24));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeshGraphicsTest, CopiedObjectsKeepTheirShapeSettings) {
+    auto* shape = Make<RoundedRectangle>({100, 60});
+    shape->SetCornerRadii({0.1f, 0.2f, 0.3f, 0.4f});
+    shape->SetSegments(5);
+    auto* image = Make<RoundRectangleImage>({50, 50});
+    image->roundRectangleRadius = 7;
+    image->fillPercent = 0.25f;
+    auto* label = Make<UnicodeInlineText>({50, 50});
+    label->set_text("\\u4E2D");
+    label->gameObject()->AddComponent<TextSpacing>()->_textSpacing = 3;
+
+    auto* shapeCopy = engine::InstantiateUi(*shape->gameObject(), canvasObject)->GetComponent<RoundedRectangle>();
+    ASSERT_NE(shapeCopy, nullptr);
+    EXPECT_EQ(shapeCopy->CornerRadii(), shape->CornerRadii());
+    EXPECT_EQ(shapeCopy->Segments(), 5);
+    auto* imageCopy = engine::InstantiateUi(*image->gameObject(), canvasObject)->GetComponent<RoundRectangleImage>();
+    ASSERT_NE(imageCopy, nullptr);
+    EXPECT_EQ(imageCopy->roundRectangleRadius, 7);
+    EXPECT_EQ(imageCopy->fillPercent, 0.25f);
+    engine::GameObject* labelCopy = engine::InstantiateUi(*label->gameObject(), canvasObject);
+    ASSERT_NE(labelCopy->GetComponent<UnicodeInlineText>(), nullptr);
+    EXPECT_EQ(labelCopy->GetComponent<UnicodeInlineText>()->text(), "\\u4E2D");
+    ASSERT_NE(labelCopy->GetComponent<TextSpacing>(), nullptr);
+    EXPECT_EQ(labelCopy->GetComponent<TextSpacing>()->_textSpacing, 3);
 }
 
 }  // namespace
