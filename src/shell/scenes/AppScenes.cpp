@@ -11,6 +11,11 @@
 #include "pose/capture/PoseControlComponent.h"
 #include "pose/overlay/ReplayCameraComponent.h"
 #include "services/bluetooth/BluetoothComponent.h"
+#include "services/mobile/BrakmoorShare.h"
+#include "services/mobile/MobileCallBackComponent.h"
+#include "services/mobile/ThirdPartySdkManager.h"
+#include "services/onlinetime/BuriedPoint.h"
+#include "services/push/MobPush.h"
 #include "services/userdata/UserDataConfigComponent.h"
 #include "services/analytics/UserInfoBPM.h"
 #include "shell/BrakmoorTool.h"
@@ -21,6 +26,7 @@
 #include "shell/UIStack.h"
 #include "shell/scenes/Procedures.h"
 #include "shell/scenes/ShellForms.h"
+#include "ui/behaviours/DisplayBehaviours.h"
 
 namespace {
 
@@ -78,9 +84,18 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         auto* socket = engine::GameObject::Create("Web Socket", app)->AddComponent<WebSocketMessageComponent>();
         WireSocket(*socket);
         engine::GameObject::Create("Pose Control", app)->AddComponent<Morvexa::PoseControlComponent>();
+        // The phone's system ties: native call-backs and the screenshot
+        // notice, the push set-up, online time and the cast bridge.
+        engine::GameObject::Create("Mobile CallBack", app)->AddComponent<MobileCallBackComponent>();
+        engine::GameObject::Create("ScreenShootDetect")->AddComponent<ScreenShootDetect>();
+        engine::GameObject::Create(MobPushObjectName)->AddComponent<MobPushInItSDK>();
+        engine::GameObject::Create("Online Time")->AddComponent<BuriedPoint_UseDuration>();
+        ThirdPartySdkManager::Instance()->Init();
         // The replay view's picture tree comes with the clip recorder's page.
         engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
     }
+    // Share pictures of the last run: whoever received them has had them.
+    if (kind == SceneKind::Start) BrakmoorShare::RemoveShareFiles();
     engine::GameObject::Create("GameEntry")->AddComponent<GameEntry>();
     return fw::FindFrameworkComponent<fw::ProcedureComponent>(root);
 }
@@ -94,12 +109,28 @@ public:
     }
 };
 
+// The cast-permission pop-up's view of the cast bridge.
+class CastBridge final : public IScreenCastBridge {
+public:
+    bool IsOpenSetting() const override {
+        auto* bridge = ThirdPartySdkManager::Instance();
+        return !bridge || bridge->IsOpenSetting;
+    }
+    void OpenCastPageTrue() override {
+        if (auto* bridge = ThirdPartySdkManager::Instance()) bridge->OpenCastPageTrue();
+    }
+    void OpenSettings() override {
+        if (auto* bridge = ThirdPartySdkManager::Instance()) bridge->OpenSettings();
+    }
+};
+
 void WireSeams() {
     GameEntry::PublishAppComponents = [] {
         GameEntry::UserData = fw::Registry::Get<UserDataConfigComponent>();
         GameEntry::BlueTooth = fw::Registry::Get<BluetoothComponent>();
         GameEntry::WebSocket = fw::Registry::Get<WebSocketMessageComponent>();
         GameEntry::PoseControl = fw::Registry::Get<Morvexa::PoseControlComponent>();
+        GameEntry::MobileCallBack = fw::Registry::Get<MobileCallBackComponent>();
         GameEntry::ReplayCamera = fw::Registry::Get<ReplayCameraComponent>();
     };
     GameEntry::LocalTextSource = [](const std::string& key) {
@@ -122,6 +153,16 @@ void WireSeams() {
     };
     UserDataConfigComponent::ShowToastPop = [](const std::string& msg) {
         if (auto* stack = GameEntry::UIStack.Get()) stack->ShowToastPop(msg);
+    };
+    GameEntry::Share.shareURLWithText = [](const std::string& text, const std::string& url) {
+        BrakmoorShare::ShareURLWithText(text, url);
+    };
+    GameEntry::Share.shareImage = [](const std::string& bytes) { BrakmoorShare::ShareImage(bytes); };
+    MobPushTool::ListenForLeavingAccount();
+    BuriedPoint::ListenForLeavingAccount();
+    MemberNumberPop_Call::Bridge = []() -> IScreenCastBridge* {
+        static CastBridge bridge;
+        return &bridge;
     };
     BuriedUserInfo::GetUserInfo = []() -> std::optional<backend::UserInfoVO> {
         auto* store = GameEntry::UserData.Get();
