@@ -37,7 +37,8 @@ std::unique_ptr<engine::BaseItemViewsHolder> MorvexaOSA::CreateViewsHolder(int i
 void MorvexaOSA::UpdateViewsHolder(engine::BaseItemViewsHolder& holder) {
     auto& row = static_cast<ViewsHolder&>(holder);
     if (!data_.InRange(row.ItemIndex)) return;
-    if (setWebImage && row.icon) setWebImage(row.icon.Get(), data_[row.ItemIndex]);
+    const WebImageSetter& set = setWebImage ? setWebImage : DefaultWebImage;
+    if (set && row.icon) set(row.icon.Get(), data_[row.ItemIndex]);
 }
 
 engine::Routine MorvexaOSA::RetrieveDataAndUpdate(int count) {

@@ -26,9 +26,12 @@ public:
     };
 
     engine::Weak<engine::GameObject> ItemPrefab;
-    // Loads a web picture into an image control (the shell's web image
-    // helper); rows stay blank while unset.
-    std::function<void(engine::Image* image, const std::string& url)> setWebImage;
+    using WebImageSetter = std::function<void(engine::Image* image, const std::string& url)>;
+    // Loads a web picture into an image control: this list's own setter,
+    // else the app-wide one (the shell wires the web image helper there);
+    // rows stay blank while neither is set.
+    WebImageSetter setWebImage;
+    static inline WebImageSetter DefaultWebImage;
 
     engine::SimpleDataHelper<std::string>* Data() { return &data_; }
     void SetItems(std::vector<std::string> items) { data_.ResetItems(std::move(items)); }

@@ -196,3 +196,63 @@ TEST_F(ListsFixture, PhoneCodeRowShowsItsCodeAndRaisesItsRecordAfterRecycling) {
     recycled->FindChild("Button")->GetComponent<engine::Button>()->Press();
     EXPECT_EQ(picked, (std::vector<std::string>{"886"}));
 }
+
+namespace {
+
+// A message-like row: its height follows its text, and it only sizes
+// itself while the list has it marked for a rebuild.
+class GrowingRow : public engine::Component, public IOSAListItem, public RebuildOSAItem {
+public:
+    float wanted = 0;
+    int marks = 0;
+    bool marked = false;
+    void SetData(const std::any& data, int) override {
+        if (auto* v = std::any_cast<int>(&data)) wanted = static_cast<float>(*v);
+    }
+    void MarkForRebuild() override {
+        ++marks;
+        marked = true;
+        engine::EnsureRectTransform(gameObject())->set_sizeDelta({200, wanted});
+    }
+    void UnmarkForRebuild() override { marked = false; }
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<GrowingRow>(); }
+};
+
+}  // namespace
+
+TEST_F(ListsFixture, RowsSizedByTheirContentAreMeasuredThroughTheirRebuildMarks) {
+    engine::GameObject* rowTemplate = Template("Message");
+    rowTemplate->AddComponent<GrowingRow>();
+    auto* list = AddList<MorvexaOSAListAdapter>();
+    list->ItemPrefab = rowTemplate;
+    list->rowsSizeToContent = true;
+    list->InsertItemAtEnd({std::any(250), std::any(50), std::any(400), std::any(80)});
+    app->Step();
+    app->Step();
+    EXPECT_DOUBLE_EQ(list->ItemStart(1), 250);
+    EXPECT_DOUBLE_EQ(list->ItemStart(2), 300);
+    // 0..600 shows the first three messages.
+    EXPECT_EQ(list->VisibleItemsCount(), 3);
+    auto* row = list->GetItemViewsHolder(2)->root()->GetComponent<GrowingRow>();
+    EXPECT_GE(row->marks, 1);
+    EXPECT_FALSE(row->marked);
+    EXPECT_FLOAT_EQ(list->GetItemViewsHolder(2)->rect()->anchoredPosition().y, -300);
+}
+
+TEST_F(ListsFixture, PlayerIconRowsAskForTheirPictureOnEveryBind) {
+    engine::GameObject* rowTemplate = Template("Icon");
+    Child(Child(rowTemplate, "mask"), "icon")->AddComponent<engine::Image>();
+    auto* list = AddList<MorvexaOSA>({200, 200});
+    list->ItemPrefab = rowTemplate;
+    std::vector<std::string> asked;
+    MorvexaOSA::DefaultWebImage = [&](engine::Image* image, const std::string& url) {
+        if (image) asked.push_back(url);
+    };
+    list->SetItems({"u0", "u1", "u2", "u3"});
+    app->Step();
+    EXPECT_EQ(asked, (std::vector<std::string>{"u0", "u1"}));
+    list->SetContentOffset(200);
+    app->Step();
+    EXPECT_EQ(asked, (std::vector<std::string>{"u0", "u1", "u2", "u3"}));
+    MorvexaOSA::DefaultWebImage = nullptr;
+}
