@@ -119,7 +119,6 @@ void RecyclingList::ApplyCountChange(double oldSize, bool endStationary, bool ke
 
 void RecyclingList::ResetItems(int count, bool contentPanEndEdgeStationary, bool keepVelocity) {
     const double oldSize = ContentSize();
-    CancelAnimations();
     count_ = std::max(0, count);
     sizes_.assign(static_cast<size_t>(count_), -1.0f);
     ApplyCountChange(oldSize, contentPanEndEdgeStationary, keepVelocity);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/canvas/EventInterfaces.h"
+#include "engine/canvas/RectTransform.h"
 #include "engine/canvas/UiEvent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -12,7 +13,6 @@
 namespace engine {
 
 class GameObject;
-class RectTransform;
 
 // One row (or grid cell) view of a recycling list. The list keeps only the
 // holders of visible items; when an item scrolls out its holder is parked
@@ -82,7 +82,9 @@ public:
     // --- items ---
     int GetItemsCount() const { return count_; }
     // contentPanEndEdgeStationary keeps the end edge in place (the offset
-    // follows the size change); keepVelocity keeps a running fling.
+    // follows the size change); keepVelocity keeps a running fling. A
+    // running SmoothScrollTo carries on towards its row (a wheel whose
+    // texts are replaced while it turns ends on the row it was sent to).
     void ResetItems(int count, bool contentPanEndEdgeStationary = false, bool keepVelocity = false);
     void InsertItems(int index, int count, bool contentPanEndEdgeStationary = false, bool keepVelocity = false);
     void RemoveItems(int index, int count, bool contentPanEndEdgeStationary = false, bool keepVelocity = false);
@@ -166,7 +168,6 @@ private:
     void UpdateVisibility();
     void ApplyTwinPass();
     void PlaceHolder(BaseItemViewsHolder& holder) const;
-    void ParkAll();
     void Bind(BaseItemViewsHolder& holder, int itemIndex);
     float FrameDelta() const;
     void ApplyCountChange(double oldSize, bool endStationary, bool keepVelocity);

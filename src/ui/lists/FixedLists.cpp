@@ -76,11 +76,21 @@ void SelectPhoneArea::UpdateViewsHolder(engine::BaseItemViewsHolder& holder) {
     if (row.areaText) row.areaText->set_text("+" + code.phoneCode);
     if (auto* button = row.button.Get()) {
         button->onClick.RemoveAllListeners();
-        // Reads the row's item index at click time: the row may have been
+        // Looks the row up at click time: the row object may have been
         // recycled for another record since it was filled.
-        ViewsHolder* rowPtr = &row;
-        button->onClick.AddListener([this, rowPtr] {
-            if (data_.InRange(rowPtr->ItemIndex)) OnSelectArea.Invoke(data_[rowPtr->ItemIndex]);
+        engine::Weak<SelectPhoneArea> self(this);
+        engine::Weak<engine::GameObject> rowObject(row.root());
+        button->onClick.AddListener([self, rowObject] {
+            SelectPhoneArea* list = self.Get();
+            engine::GameObject* go = rowObject.Get();
+            if (!list || !go) return;
+            for (int i = 0; i < list->VisibleItemsCount(); ++i) {
+                engine::BaseItemViewsHolder* h = list->GetItemViewsHolder(i);
+                if (h->root() == go && list->data_.InRange(h->ItemIndex)) {
+                    list->OnSelectArea.Invoke(list->data_[h->ItemIndex]);
+                    return;
+                }
+            }
         });
     }
 }
