@@ -173,3 +173,25 @@ void SingleInstanceLinks::Serve() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+bool StartDesktopDeepLinks(int argc, const char* const* argv, engine::MainThreadQueue& queue) {
+    std::string launch = LaunchURLFromArgs(argc, argv, "morvexa");
+    auto path = SingleInstanceLinks::DefaultSocketPath();
+    if (!launch.empty() && SingleInstanceLinks::ForwardToRunningInstance(path, launch)) {
+        engine::Log::Info("link handed to the running app: " + LinkForLog(launch), "DeepLink");
+        return false;
+    }
+    std::string error;
+    auto owned = SingleInstanceLinks::Claim(path, launch, queue, &error);
+    if (owned) {
+        SetDeepLinks(std::shared_ptr<DeepLinkSource>(std::move(owned)));
+    } else {
+        engine::Log::Warning("no deep-link socket (" + error + "); links reach this run only at launch", "DeepLink");
+        SetDeepLinks(std::make_shared<ScriptedDeepLinkSource>(launch));
+    }
+    return true;
+}
+
+}  // namespace platform

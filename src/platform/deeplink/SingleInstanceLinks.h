@@ -55,3 +55,14 @@ private:
 };
 
 }  // namespace platform
+
+namespace platform {
+
+// The app's start-up: the launch link from the command line (scheme
+// "morvexa"); when another instance runs, the link is handed to it and this
+// returns false (the caller exits). Otherwise the single-instance source
+// becomes the process-wide one (or, without a usable socket, a plain source
+// with the launch link).
+bool StartDesktopDeepLinks(int argc, const char* const* argv, engine::MainThreadQueue& queue);
+
+}  // namespace platform

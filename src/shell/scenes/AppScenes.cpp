@@ -26,6 +26,8 @@
 #include "shell/UIStack.h"
 #include "shell/scenes/Procedures.h"
 #include "shell/scenes/ShellForms.h"
+#include "shell/deeplink/DeepLinkPageHandlers.h"
+#include "shell/h5/H5UIView.h"
 #include "ui/behaviours/DisplayBehaviours.h"
 
 namespace {
@@ -175,6 +177,7 @@ void WireSeams() {
 void RegisterAppScenes(engine::App& app) {
     WireSeams();
     RegisterShellTemplates();
+    H5UIView::RegisterTemplate();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);
@@ -195,6 +198,7 @@ void RegisterAppScenes(engine::App& app) {
                     procedures->AddProcedure<ShowUIProcedure>();
                     procedures->SetEntrance<InitUserDataProcedure>();
                     engine::GameObject::Create("MainLoading")->AddComponent<MainLoading>();
+                    AddDeepLinkComponents(*engine::GameObject::Create("DeepLinks"));
                     break;
             }
         };
