@@ -141,3 +141,42 @@ TEST_F(RecyclingListFixture, InitialisedEventAndDragWithInertia) {
     EXPECT_FLOAT_EQ(list->velocity(), 0);
     EXPECT_LT(list->ContentOffset() - settled, 2000);
 }
+
+#include "engine/canvas/EventSystem.h"
+#include "engine/canvas/Image.h"
+#include "engine/canvas/Input.h"
+#include "engine/canvas/UiDriver.h"
+
+TEST_F(RecyclingListFixture, APointerDragThroughTheEventSystemScrollsTheList) {
+    engine::Input::Reset();
+    canvasObject->AddComponent<engine::GraphicRaycaster>();
+    engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+    TestList* list = MakeList(100);
+    list->gameObject()->AddComponent<engine::Image>();  // takes the pointer
+    list->inertia = false;
+    engine::UiDriver ui(app.get());
+    ASSERT_TRUE(ui.DragBy("Canvas/List", {0, 300}, 6));
+    app->Step();
+    // Upwards moves the content up: later rows come in.
+    EXPECT_GT(list->ContentOffset(), 200);
+    EXPECT_LE(list->ContentOffset(), 300);
+    EXPECT_EQ(list->GetItemViewsHolder(0)->ItemIndex, static_cast<int>(list->ContentOffset() / 100));
+    engine::Input::Reset();
+}
+
+TEST_F(RecyclingListFixture, ASmoothScrollCarriesOnWhenTheItemsAreReplaced) {
+    TestList* list = MakeList(30);
+    list->SmoothScrollTo(12, 0.35f);
+    app->RunFor(0.1, 1.0f / 60);
+    list->ResetItems(20);  // a wheel's texts replaced while it turns
+    app->RunFor(0.5, 1.0f / 60);
+    EXPECT_DOUBLE_EQ(list->ContentOffset(), 1200);
+    EXPECT_EQ(list->GetItemViewsHolder(0)->ItemIndex, 12);
+    // A shorter list ends at its end.
+    list->SmoothScrollTo(19, 0.35f);
+    app->RunFor(0.1, 1.0f / 60);
+    list->ResetItems(10);
+    app->RunFor(0.5, 1.0f / 60);
+    EXPECT_DOUBLE_EQ(list->ContentOffset(), list->MaxOffset());
+    EXPECT_FALSE(list->IsAnimating());
+}
