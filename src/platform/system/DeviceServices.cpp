@@ -1,7 +1,5 @@
 #include "platform/system/DeviceServices.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <sys/utsname.h>
 
 #include <cstdlib>
@@ -33,18 +31,6 @@ bool DesktopSettingsOpener::Open(const std::string& action) {
     if (auto panel = PanelOf(action); !panel.empty()) argv.push_back(panel);
     if (launcher_(argv)) return true;
     return launcher_({"xdg-open", "settings://"});
-}
-
-bool HasLocalNetwork() {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
-    bool found = false;
-    for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
-        if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
-        found = a->ifa_addr->sa_family == AF_INET || a->ifa_addr->sa_family == AF_INET6;
-    }
-    freeifaddrs(list);
-    return found;
 }
 
 namespace {

@@ -117,10 +117,6 @@ private:
     std::vector<std::string> opened_;
 };
 
-// Whether the machine is on a local network (an interface other than
-// loopback is up and has an IPv4 or IPv6 address).
-bool HasLocalNetwork();
-
 // Facts about the system for the settings bridge.
 struct SystemFacts {
     static std::string Language();        // "en-US" from LANG / LC_ALL, "en-US" without one

@@ -4,6 +4,7 @@
 #include "engine/io/DataFolder.h"
 #include "framework/FrameworkComponent.h"
 #include "framework/SettingComponent.h"
+#include "platform/network/NetworkReachability.h"
 #include "platform/notify/DbusNotifier.h"
 #include "platform/system/ScreenshotWatcher.h"
 #include "shell/GameEntry.h"
@@ -48,7 +49,10 @@ platform::LocalNotificationScheduler& MobileServices::LocalNotifications() {
     return *local_;
 }
 
-bool MobileServices::IsOnLocalNetwork() { return NetworkSource ? NetworkSource() : platform::HasLocalNetwork(); }
+bool MobileServices::IsOnLocalNetwork() {
+    if (NetworkSource) return NetworkSource();
+    return platform::CurrentNetworkReachability() == platform::NetworkReachability::ReachableViaLocalAreaNetwork;
+}
 
 std::filesystem::path MobileServices::ScreenshotFolder() {
     if (ScreenshotFolderSource) return ScreenshotFolderSource();

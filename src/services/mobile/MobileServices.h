@@ -25,7 +25,7 @@ public:
     static platform::PushClient& Push();
     static platform::LocalNotificationScheduler& LocalNotifications();
     // Whether the machine is on a local network (the cast needs the
-    // television on the same one).
+    // television on the same one): the network layer's reachability.
     static bool IsOnLocalNetwork();
     // The screenshot folder: the setting "ScreenshotFolder" when set, else
     // the desktop's.

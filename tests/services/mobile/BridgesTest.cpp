@@ -1,4 +1,5 @@
 #include "MobileFixture.h"
+#include "platform/network/NetworkReachability.h"
 #include "services/mobile/AndroidSettingsClass.h"
 #include "services/mobile/CallAndroidSetting.h"
 #include "services/mobile/ThirdPartySdkManager.h"
@@ -109,6 +110,18 @@ TEST_F(CastTest, WithoutWifiBothShowTheToastAndOpenNothing) {
     EXPECT_EQ(toasts, std::vector<std::string>(2, "<Connect the phone to the same WIFI as the projection device>"));
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(popups.empty());
+}
+
+TEST_F(CastTest, MobileDataFromTheNetworkLayerCountsAsNoWifi) {
+    MobileServices::NetworkSource = nullptr;
+    permissions->Set(ThirdPartySdkManager::PhoneStatePermission, true);
+    platform::SetNetworkReachabilityOverride(platform::NetworkReachability::ReachableViaCarrierDataNetwork);
+    cast->OpenCastPage();
+    platform::SetNetworkReachabilityOverride(platform::NetworkReachability::ReachableViaLocalAreaNetwork);
+    cast->OpenCastPage();
+    platform::SetNetworkReachabilityOverride(std::nullopt);
+    EXPECT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(calls, std::vector<std::string>{"OpenCastPage"});
 }
 
 TEST_F(CastTest, OnWifiGrantedOpensAtOnceAndUngrantedShowsThePopup) {
