@@ -19,6 +19,7 @@
 #include "framework/UIFormLogic.h"
 #include "framework/BaseComponent.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
+#include "platform/deeplink/SingleInstanceLinks.h"
 #include "pose/capture/PoseTrackingTemplate.h"
 #include "services/analytics/AnalyticsSdk.h"
 #include "services/bluetooth/BluetoothCentralFactory.h"
@@ -30,7 +31,7 @@ namespace {
 
 void Usage() {
     std::puts(
-        "usage: morvexa [--headless] [--seconds N] [--ble=bluez|sim|none] [--ble-sim=FILE]\n"
+        "usage: morvexa [--headless] [--seconds N] [--ble=bluez|sim|none] [--ble-sim=FILE] [morvexa:LINK]\n"
         "  --headless   run without a window\n"
         "  --seconds N  stop after N seconds (default: run until the window closes; headless 10)\n"
         "  --screenshots DIR  headless: a PNG of each page reached (default: <data folder>/screenshots)\n"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     // Headless runs on the wall clock too: pictures, sockets and requests
     // finish on worker threads in real time.
     engine::App app(engine::App::ClockMode::Wall);
+    // A link for a running app goes to it; this start then ends.
+    if (!platform::StartDesktopDeepLinks(argc, argv, app.Queue())) return 0;
     AnalyticsSdk::Start(std::make_shared<platform::JsonLinesAnalytics>());
     // The camera pose comes from the detector that replays the sample
     // course's recorded user until a real model is plugged in.
@@ -131,5 +134,6 @@ int main(int argc, char** argv) {
     if (auto* base = GameEntry::Base.Get()) base->Shutdown(fw::ShutdownType::None);
     app.Quit();
     engine::PlayerPrefs::Save();
+    platform::SetDeepLinks(nullptr);  // stops the link socket while the app still exists
     return 0;
 }
