@@ -6,6 +6,7 @@
 #include "servers/backend/CatalogueRoutes.h"
 #include "servers/backend/MessageRoutes.h"
 #include "servers/backend/ProfileRoutes.h"
+#include "servers/backend/PushVendorRoutes.h"
 #include "servers/backend/RecordsRoutes.h"
 
 namespace servers {
@@ -18,6 +19,7 @@ void RegisterBackendModules(BackendServer& server) {
     RegisterRecordsRoutes(server);
     RegisterMessageRoutes(server);
     RegisterBattleRoutes(server);
+    RegisterPushVendorRoutes(server);
 }
 
 }  // namespace servers
