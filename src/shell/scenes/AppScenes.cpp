@@ -19,6 +19,8 @@
 #include "services/userdata/UserDataConfigComponent.h"
 #include "services/analytics/UserInfoBPM.h"
 #include "shell/BrakmoorTool.h"
+#include "shell/helpers/BrakmoorExtension.h"
+#include "ui/lists/FixedLists.h"
 #include "shell/BuiltinDataComponent.h"
 #include "shell/GameEntry.h"
 #include "shell/MorvexaConfig.h"
@@ -148,6 +150,7 @@ void WireSeams() {
                                      [fail](const backend::ResponseData& reply) { fail(reply.msg); });
     };
     MorvexaWebAPIProfile::UploadImage = &MorvexaWebAPIMessages::UploadImage;
+    MorvexaOSA::DefaultWebImage = &BrakmoorExtension::SetWebImage;
     MorvexaWebAPIMessages::UserUuidSource = []() -> std::string {
         auto* store = GameEntry::UserData.Get();
         auto info = store ? store->GetUserInfo() : std::nullopt;
