@@ -8,6 +8,7 @@
 #include "servers/backend/ProfileRoutes.h"
 #include "servers/backend/PushVendorRoutes.h"
 #include "servers/backend/RecordsRoutes.h"
+#include "servers/backend/ResourceRoutes.h"
 
 namespace servers {
 
@@ -19,6 +20,7 @@ void RegisterBackendModules(BackendServer& server) {
     RegisterRecordsRoutes(server);
     RegisterMessageRoutes(server);
     RegisterBattleRoutes(server);
+    RegisterResourceRoutes(server);
     RegisterPushVendorRoutes(server);
 }
 
