@@ -30,6 +30,12 @@
 #include "shell/scenes/ShellForms.h"
 #include "shell/deeplink/DeepLinkPageHandlers.h"
 #include "shell/h5/H5UIView.h"
+#include "framework/ResourceComponent.h"
+#include "framework/WebRequestComponent.h"
+#include "shell/resources/HttpResourceUpdater.h"
+#include "shell/resources/ResourceProcedures.h"
+#include "platform/http/CurlHttpClient.h"
+#include "engine/io/DataFolder.h"
 #include "ui/behaviours/DisplayBehaviours.h"
 
 namespace {
@@ -128,6 +134,30 @@ public:
     }
 };
 
+// The resource update mode's downloads (used only when the resource mode is
+// not "package") and the framework web requests of the version check.
+void WireResourceUpdates(fw::ProcedureComponent& procedures) {
+    // The framework's components are not registered yet while the scene is
+    // built: look them up under the framework root.
+    engine::GameObject* root = procedures.gameObject();
+    while (root && root->parent()) root = root->parent();
+    auto* resource = fw::FindFrameworkComponent<fw::ResourceComponent>(root);
+    auto* web = fw::FindFrameworkComponent<fw::WebRequestComponent>(root);
+    auto* app = engine::App::Current();
+    if (!resource || !web || !app) return;
+    auto client = std::make_shared<platform::CurlHttpClient>(app->Queue());
+    HttpResourceUpdater::Options options;
+    options.folder = engine::DataFolder::File("resources");
+    options.client = client;
+    engine::Weak<fw::ResourceComponent> weak(resource);
+    options.prefix = [weak] {
+        auto* r = weak.Get();
+        return r ? r->UpdatePrefixUri() : std::string();
+    };
+    resource->SetUpdater(std::make_shared<HttpResourceUpdater>(options));
+    web->SetTransport(HttpWebRequestTransport(client));
+}
+
 void WireSeams() {
     GameEntry::PublishAppComponents = [] {
         GameEntry::UserData = fw::Registry::Get<UserDataConfigComponent>();
@@ -194,6 +224,8 @@ void RegisterAppScenes(engine::App& app) {
                 case SceneKind::Login:
                     procedures->AddProcedure<LoginPlaceholderProcedure>();
                     procedures->SetEntrance<LoginPlaceholderProcedure>();
+                    AddResourceProcedures(*procedures);
+                    WireResourceUpdates(*procedures);
                     break;
                 case SceneKind::Main:
                     procedures->AddProcedure<InitUserDataProcedure>();

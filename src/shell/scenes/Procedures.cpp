@@ -1,4 +1,5 @@
 #include "shell/scenes/Procedures.h"
+#include "shell/resources/ResourceProcedures.h"
 
 #include <algorithm>
 
@@ -111,4 +112,8 @@ void ShowUIProcedure::OnEnter(fw::ProcedureOwner&) {
 void LoginPlaceholderProcedure::OnEnter(fw::ProcedureOwner&) {
     InitBuildInfo();
     OpenInGroup(UIFormAssetNames::View_Login);
+}
+
+void LoginPlaceholderProcedure::OnUpdate(fw::ProcedureOwner& owner, float, float) {
+    if (owner.HasState<ProcedureSplash>()) ChangeState<ProcedureSplash>(owner);
 }

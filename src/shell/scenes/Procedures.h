@@ -60,4 +60,7 @@ public:
 class LoginPlaceholderProcedure : public fw::ProcedureBase {
 public:
     void OnEnter(fw::ProcedureOwner& owner) override;
+    // Hands the state machine to the resource update chain at its first
+    // update; the login form stays open and works on its own.
+    void OnUpdate(fw::ProcedureOwner& owner, float elapseSeconds, float realElapseSeconds) override;
 };
