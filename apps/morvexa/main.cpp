@@ -20,6 +20,7 @@
 #include "framework/BaseComponent.h"
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/deeplink/SingleInstanceLinks.h"
+#include "platform/webview/webkit/WebKitWebViews.h"
 #include "pose/capture/PoseTrackingTemplate.h"
 #include "services/analytics/AnalyticsSdk.h"
 #include "services/bluetooth/BluetoothCentralFactory.h"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
             headless = true;
         } else {
             window->Attach(app);
+            // Web pages in real views when the build has WebKitGTK.
+            platform::InstallWebKitWebViews(app);
         }
     }
     if (headless) {
