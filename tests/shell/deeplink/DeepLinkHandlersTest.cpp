@@ -13,6 +13,7 @@
 #include "engine/core/Templates.h"
 #include "engine/io/DataFolder.h"
 #include "engine/popup/PopupKit.h"
+#include "engine/popup/UIPopup.h"
 #include "framework/DataNodeComponent.h"
 #include "framework/Framework.h"
 #include "platform/deeplink/DeepLinkSource.h"
@@ -250,6 +251,15 @@ TEST_F(DeepLinkHandlersTest, MissingContentAndRefusedAddressesOpenOnlyWhatTheRul
         for (const auto& o : opened) paths.push_back(o.path);
         EXPECT_EQ(paths, c.pages);
     }
+}
+
+TEST_F(DeepLinkHandlersTest, ARemovedAreaShowsOnlyAToast) {
+    Follow(Link(R"({"page":"B02_1","areaUuid":"area-removed"})"));
+    EXPECT_TRUE(opened.empty());
+    std::vector<std::string> texts;
+    for (auto* popup : engine::GameObject::FindObjectsOfType<engine::UIPopup>())
+        if (popup->labelCount() > 0) texts.push_back(popup->Label(0)->text());
+    EXPECT_EQ(texts, std::vector<std::string>{"The zone has been removed"});
 }
 
 TEST_F(DeepLinkHandlersTest, ATabLinkClosesTheStackDownToThatTab) {
