@@ -55,7 +55,7 @@ std::optional<int> IntParam(BackendCall& c, const std::string& name, std::option
 struct Paging {
     int pageNum = 1;
     int pageSize = 10;
-    int Offset() const { return (pageNum - 1) * pageSize; }
+    int64_t Offset() const { return (static_cast<int64_t>(pageNum) - 1) * pageSize; }
 };
 std::optional<Paging> PagingParams(BackendCall& c, int defaultSize);
 

@@ -133,12 +133,13 @@ std::optional<DateTime> Tool::ServerDataToDataTime(const std::string& data, cons
 }
 
 std::optional<DateTime> Tool::GetWeekStartTime(const std::string& yearWeek) {
-    if (yearWeek.size() < 5) return std::nullopt;
+    if (yearWeek.size() < 5 || yearWeek.size() > 6) return std::nullopt;
     int y = 0, week = 0;
     for (size_t i = 0; i < yearWeek.size(); ++i)
         if (yearWeek[i] < '0' || yearWeek[i] > '9') return std::nullopt;
     y = std::stoi(yearWeek.substr(0, 4));
     week = std::stoi(yearWeek.substr(4));
+    if (week < 1 || week > 53) return std::nullopt;
     local_days jan1{year{y} / January / 1};
     unsigned dow = weekday{jan1}.c_encoding();  // Sunday = 0
     int back = dow == 0 ? 6 : static_cast<int>(dow) - 1;

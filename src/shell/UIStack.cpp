@@ -4,6 +4,7 @@
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
 #include "engine/core/Log.h"
+#include "engine/core/Templates.h"
 #include "engine/popup/PopupKit.h"
 #include "framework/UIComponent.h"
 #include "shell/GameEntry.h"
@@ -66,6 +67,11 @@ void UIStack::OpenTab(const std::string& openForm, const std::any& openFormData)
     if (group->HasUIForm(openForm)) {
         while (group->CurrentUIForm() && group->CurrentUIForm()->UIFormAssetName() != openForm)
             ui->CloseUIForm(group->CurrentUIForm(), {}, true);
+        return;
+    }
+    // A tab that cannot open must not cost the user every page first.
+    if (!engine::Templates::Has(openForm)) {
+        engine::Log::Error("OpenTab: no page template at " + openForm);
         return;
     }
     while (group->CurrentUIForm()) ui->CloseUIForm(group->CurrentUIForm(), {}, true);

@@ -40,7 +40,12 @@ std::shared_ptr<FileLoad> StartFileLoad(const std::filesystem::path& path) {
     if (!host) return nullptr;
     auto load = std::make_shared<FileLoad>();
     host->FileWorker().Post([load, path] {
-        load->texture = engine::LoadImageFile(path, &load->error);
+        try {
+            load->texture = engine::LoadImageFile(path, &load->error);
+        } catch (const std::exception& e) {
+            load->texture = nullptr;  // the worker waiting on this must still hear back
+            load->error = e.what();
+        }
         if (!load->texture) {
             // A damaged file would block the picture for good; the next
             // request downloads it again.
@@ -211,10 +216,15 @@ void WebTextureManager::Download(const std::string& url, TextureCallback callbac
         engine::TexturePtr texture;
         if (outcome.IsSuccessStatus()) {
             std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(outcome.body.data()), outcome.body.size());
-            texture = engine::DecodeImage(bytes, url);
-            if (texture) {
-                CacheTexture2D[url] = texture;
-                SaveLocalTexture(*texture, url);
+            try {
+                texture = engine::DecodeImage(bytes, url);
+                if (texture) {
+                    CacheTexture2D[url] = texture;
+                    SaveLocalTexture(*texture, url);
+                }
+            } catch (const std::exception& e) {
+                engine::Log::Warning(std::string("picture could not be decoded: ") + e.what(), kLog);
+                texture = nullptr;
             }
         }
         if (callback) callback(texture);

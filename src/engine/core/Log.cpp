@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <shared_mutex>
 
 namespace engine {
 namespace {
 
 struct LogState {
     std::mutex mutex;
+    // Held shared while sinks run; RemoveSink takes it exclusively, so once it
+    // returns no thread is still inside the removed sink.
+    std::shared_mutex calls;
     std::map<int, Log::Sink> sinks;
     int nextId = 1;
     LogLevel consoleLevel = LogLevel::Info;
@@ -45,6 +49,9 @@ const char* LevelName(LogLevel level) {
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view channel, std::string_view text) {
+    // Taken before the sinks are copied, so a sink removed meanwhile waits
+    // for this call instead of running after its removal returned.
+    std::shared_lock calling(State().calls);
     LogLine line{level, std::string(channel), std::string(text)};
     std::vector<Sink> sinks;
     bool print = false;
@@ -72,8 +79,11 @@ int Log::AddSink(Sink sink) {
 
 void Log::RemoveSink(int id) {
     auto& s = State();
-    std::lock_guard lock(s.mutex);
-    s.sinks.erase(id);
+    {
+        std::lock_guard lock(s.mutex);
+        s.sinks.erase(id);
+    }
+    std::unique_lock wait(s.calls);
 }
 
 void Log::SetConsoleLevel(LogLevel level) {

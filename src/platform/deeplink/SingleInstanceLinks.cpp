@@ -80,6 +80,13 @@ std::filesystem::path SingleInstanceLinks::DefaultSocketPath() {
 bool SingleInstanceLinks::ForwardToRunningInstance(const std::filesystem::path& socketPath, const std::string& url) {
     int fd = ConnectTo(socketPath);
     if (fd < 0) return false;
+    // Links can carry login data: hand them only to our own user's process.
+    ucred peer{};
+    socklen_t peerSize = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.uid != ::getuid()) {
+        ::close(fd);
+        return false;
+    }
     std::string line = url;
     line.push_back('\n');
     bool ok = WriteAll(fd, line.data(), line.size());

@@ -60,10 +60,20 @@ struct Transfer {
     }
 };
 
+// The largest reply body the app takes (course videos are streamed, not
+// read into memory); a larger one ends the transfer as an error.
+constexpr size_t kMaxReplyBytes = size_t{256} << 20;
+
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->response.append(data, size * count);
-    return size * count;
+    size_t n = size * count;
+    if (t->response.size() + n > kMaxReplyBytes) return 0;  // aborts this transfer
+    try {
+        t->response.append(data, n);
+    } catch (...) {
+        return 0;  // no exception may cross libcurl's C frames
+    }
+    return n;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {

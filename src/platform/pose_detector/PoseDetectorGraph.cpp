@@ -86,7 +86,13 @@ void PoseDetectorGraph::Loop() {
         frame = {};  // the picture goes back to its pool before the answer
         ++detected_;
         if (delivery_ == Delivery::Listener) {
-            if (listener_) listener_(result);
+            try {
+                if (listener_) listener_(result);
+            } catch (const std::exception& e) {
+                engine::Log::Error(std::string("pose listener failed: ") + e.what(), "pose");
+            } catch (...) {
+                engine::Log::Error("pose listener failed", "pose");
+            }
             std::lock_guard lock(mutex_);
             busy_ = false;
         } else {

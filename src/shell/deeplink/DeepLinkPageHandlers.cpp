@@ -217,19 +217,20 @@ void DeepLinkPageHandler_CourseVideo::JumpPage(const std::string& paraJson) {
     engine::Weak<DeepLinkPageHandler_CourseVideo> self(this);
     MorvexaWebAPI::GetCourseTransInfo(
         para->courseUuid,
-        [self](const backend::CourseDetailsResponseData& reply) {
+        // The video of this link, not of whatever link came next.
+        [self, videoUuid = para->videoUuid](const backend::CourseDetailsResponseData& reply) {
             auto* h = self.Get();
-            if (!h || !h->para) return;
+            if (!h) return;
             if (!IsValidCourseReply(reply)) return PushAndOpen(DeepLinkPages::AreaNotExists);
             const auto& videos = reply.data.videoList;
             int index = -1;
             for (size_t i = 0; i < videos.size(); ++i)
-                if (videos[i].uuid == h->para->videoUuid) {
+                if (videos[i].uuid == videoUuid) {
                     index = static_cast<int>(i);
                     break;
                 }
             if (index < 0) {
-                GameEntry::LogError("Not find videoUuid in VideoList,videoUuid is:" + h->para->videoUuid);
+                GameEntry::LogError("Not find videoUuid in VideoList,videoUuid is:" + videoUuid);
                 return;
             }
             if (auto* node = GameEntry::DataNode.Get()) {

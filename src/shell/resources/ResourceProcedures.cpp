@@ -67,11 +67,24 @@ bool ProcedureCheckVersion::IsAllowedDownloadBase(const std::string& uri) {
     if (lower.rfind("https://", 0) == 0) return lower.size() > 8;
     if (lower.rfind("http://", 0) != 0) return false;
     std::string rest = lower.substr(7);
-    std::string host = rest.substr(0, rest.find_first_of("/?#"));
+    std::string authority = rest.substr(0, rest.find_first_of("/?#\\"));
+    // User info ("a@b") would make the real host the part after the "@".
+    if (authority.find('@') != std::string::npos) return false;
+    std::string host = authority;
+    std::string port;
     if (!host.empty() && host.front() == '[') {
-        host = host.substr(0, host.find(']') + 1);
+        size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        port = host.substr(close + 1);
+        host = host.substr(0, close + 1);
     } else if (size_t colon = host.find(':'); colon != std::string::npos) {
+        port = host.substr(colon);
         host = host.substr(0, colon);
+    }
+    if (!port.empty()) {
+        if (port.size() < 2 || port.front() != ':') return false;
+        for (size_t i = 1; i < port.size(); ++i)
+            if (!std::isdigit(static_cast<unsigned char>(port[i]))) return false;
     }
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }

@@ -32,7 +32,7 @@ struct BluezStandIn::Impl {
         bool notifying = false;
     };
     struct Device {
-        StandInDevice spec;
+        StandInDevice model;
         std::string path;
         bool connected = false;
         bool resolved = false;
@@ -143,22 +143,22 @@ struct BluezStandIn::Impl {
         return it == devices.end() ? nullptr : &it->second;
     }
 
-    void ExportDevice(const StandInDevice& spec) {
+    void ExportDevice(const StandInDevice& model) {
         std::lock_guard lock(mutex);
-        Device& device = devices[spec.address];
-        device.spec = spec;
-        device.path = DevicePath(spec.address);
+        Device& device = devices[model.address];
+        device.model = model;
+        device.path = DevicePath(model.address);
         device.object = sdbus::createObject(*loop.connection(), device.path);
         auto& object = *device.object;
-        const std::string address = spec.address;
+        const std::string address = model.address;
         object.registerProperty("Address").onInterface(kDevice).withGetter([address] { return address; });
-        if (!spec.name.empty())
-            object.registerProperty("Name").onInterface(kDevice).withGetter([name = spec.name] { return name; });
-        object.registerProperty("Alias").onInterface(kDevice).withGetter([address, name = spec.name] {
+        if (!model.name.empty())
+            object.registerProperty("Name").onInterface(kDevice).withGetter([name = model.name] { return name; });
+        object.registerProperty("Alias").onInterface(kDevice).withGetter([address, name = model.name] {
             return name.empty() ? address : name;
         });
         object.registerProperty("Adapter").onInterface(kDevice).withGetter([] { return sdbus::ObjectPath(kAdapterPath); });
-        object.registerProperty("UUIDs").onInterface(kDevice).withGetter([uuids = spec.uuids] { return uuids; });
+        object.registerProperty("UUIDs").onInterface(kDevice).withGetter([uuids = model.uuids] { return uuids; });
         object.registerProperty("Connected").onInterface(kDevice).withGetter([this, address] {
             std::lock_guard l(mutex);
             Device* d = Find(address);
@@ -183,11 +183,11 @@ struct BluezStandIn::Impl {
         std::lock_guard lock(mutex);
         Device* device = Find(address);
         if (!device) throw sdbus::Error("org.freedesktop.DBus.Error.UnknownObject", "no such device");
-        if (device->spec.failConnect) throw sdbus::Error("org.bluez.Error.Failed", "Software caused connection abort");
+        if (device->model.failConnect) throw sdbus::Error("org.bluez.Error.Failed", "Software caused connection abort");
         if (device->connected) return;
         device->connected = true;
         device->object->emitPropertiesChangedSignal(kDevice, {"Connected"});
-        if (device->spec.heartRate) {
+        if (device->model.heartRate) {
             ExportService(*device, "/service000a", "0000180d-0000-1000-8000-00805f9b34fb",
                           {{"/char000b", "00002a37-0000-1000-8000-00805f9b34fb"},
                            {"/char000e", "00002a38-0000-1000-8000-00805f9b34fb"}});
@@ -214,7 +214,7 @@ struct BluezStandIn::Impl {
             const std::string path = servicePath + charName;
             device.characteristics[path] = {path, charUuid, servicePath, {}, false};
             auto object = sdbus::createObject(*loop.connection(), path);
-            const std::string address = device.spec.address;
+            const std::string address = device.model.address;
             object->registerProperty("UUID").onInterface(kGattCharacteristic).withGetter([u = charUuid] { return u; });
             object->registerProperty("Service").onInterface(kGattCharacteristic).withGetter([servicePath] {
                 return sdbus::ObjectPath(servicePath);
