@@ -106,3 +106,8 @@ TEST(BrakmoorTool, SpreadsheetAndCsv) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "a;1;\nb;2;");
 }
+
+TEST(BrakmoorTool, YearWeekTextsOutOfShapeGiveNone) {
+    for (const char* text : {"2026", "202654", "2026123456789", "20260"})
+        EXPECT_FALSE(Tool::GetWeekStartTime(text).has_value()) << text;
+}

@@ -157,7 +157,8 @@ TEST_F(ResourceProceduresTest, BackslashesBecomeSlashesAndOnlySafeDownloadBasesA
         h.PumpUntil([this] { return procedures->GetProcedure<ProcedureCheckVersion>()->m_CheckVersionComplete; }, 20);
         EXPECT_EQ(resource->UpdatePrefixUri(), "https://cdn.example.org/res/Linux");
     }
-    for (const char* base : {"http://cdn.example.org/res", "file:///etc", "ftp://127.0.0.1/x", "http://127.0.0.1.evil.org/"})
+    for (const char* base : {"http://cdn.example.org/res", "file:///etc", "ftp://127.0.0.1/x", "http://127.0.0.1.evil.org/",
+                             "http://127.0.0.1:1@evil.example/", "http://[::1]@evil.example/", "http://localhost:80x/"})
         EXPECT_FALSE(ProcedureCheckVersion::IsAllowedDownloadBase(base)) << base;
     for (const char* base : {"https://cdn.example.org/res", "http://127.0.0.1:8080/res", "http://localhost/x",
                              "http://[::1]:9/x"})

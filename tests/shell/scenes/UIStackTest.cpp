@@ -165,3 +165,11 @@ TEST_F(UIStackTest, OneLoadingPopUpAtATimeAndCameraColourRestoredOnClose) {
     stack->Back();
     EXPECT_EQ(engine::Camera::main()->backgroundColor, UIViewForm::bgBlue);
 }
+
+TEST_F(UIStackTest, OpenTabToAPageThatCannotOpenKeepsTheStack) {
+    stack->PushAndOpen("Assets/A.prefab");
+    stack->PushAndOpen("Assets/B.prefab");
+    stack->OpenTab("Assets/NoSuchPage.prefab");
+    EXPECT_EQ(GameEntry::UI->GetUIGroup("UI")->UIFormCount(), 2u);
+    EXPECT_EQ(Top()->Name(), "B");
+}
