@@ -23,6 +23,7 @@
 #include "backend/api/WebRequestFailEvent.h"
 #include "engine/io/DataFolder.h"
 #include "platform/http/CurlHttpClient.h"
+#include "support/RecordingHttpClient.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/BattleRoutes.h"
 #include "servers/backend/MessageRoutes.h"
@@ -32,38 +33,7 @@
 
 namespace records_test {
 
-// Records each request as the app built it, then sends it for real.
-class RecordingClient final : public platform::HttpClient {
-public:
-    explicit RecordingClient(engine::MainThreadQueue& queue) : inner_(queue) {}
-
-    platform::HttpRequestHandle Send(platform::HttpClientRequest request, Callback onDone) override {
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(request);
-        }
-        return inner_.Send(std::move(request), std::move(onDone));
-    }
-    std::vector<platform::HttpClientRequest> Requests() const {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-    platform::HttpClientRequest Last() const {
-        std::lock_guard lock(mutex_);
-        return requests_.empty() ? platform::HttpClientRequest{} : requests_.back();
-    }
-    size_t Count() const {
-        std::lock_guard lock(mutex_);
-        return requests_.size();
-    }
-    // Requests whose callback has not run yet.
-    size_t Pending() const { return inner_.PendingCount(); }
-
-private:
-    platform::CurlHttpClient inner_;
-    mutable std::mutex mutex_;
-    std::vector<platform::HttpClientRequest> requests_;
-};
+using RecordingClient = testing_support::RecordingHttpClient;
 
 // What one call ended with.
 template <class T>

@@ -21,6 +21,7 @@
 #include "backend/api/WebRequestFailEvent.h"
 #include "engine/io/DataFolder.h"
 #include "platform/http/CurlHttpClient.h"
+#include "support/RecordingHttpClient.h"
 #include "platform/http/UrlEncoding.h"
 #include "servers/backend/AccountRoutes.h"
 #include "servers/backend/BackendServer.h"
@@ -30,35 +31,7 @@
 
 namespace standin_test {
 
-// Records each request as the app built it, then sends it for real.
-class RecordingHttpClient final : public platform::HttpClient {
-public:
-    explicit RecordingHttpClient(engine::MainThreadQueue& queue) : inner_(queue) {}
-
-    platform::HttpRequestHandle Send(platform::HttpClientRequest request, Callback onDone) override {
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(request);
-        }
-        return inner_.Send(std::move(request), std::move(onDone));
-    }
-
-    std::vector<platform::HttpClientRequest> Requests() const {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-    void Clear() {
-        std::lock_guard lock(mutex_);
-        requests_.clear();
-    }
-    // Requests whose callback has not run yet.
-    size_t Pending() const { return inner_.PendingCount(); }
-
-private:
-    platform::CurlHttpClient inner_;
-    mutable std::mutex mutex_;
-    std::vector<platform::HttpClientRequest> requests_;
-};
+using RecordingHttpClient = testing_support::RecordingHttpClient;
 
 struct SentSms {
     std::string mobileCode, mobile, code;
