@@ -10,6 +10,7 @@
 #include "shell/GameEntry.h"
 #include "shell/MorvexaConfig.h"
 #include "shell/MorvexaUIComponent.h"
+#include "shell/UiBuild.h"
 
 fw::UIComponent* UIStack::Ui() const { return GameEntry::UI.Get(); }
 
@@ -124,70 +125,25 @@ void UIStack::HideLoadingPop() {
     if (engine::UIPopup::IsAlive(loadingPop)) loadingPop->Hide();
 }
 
-namespace {
-
-engine::RectTransform* Rect(engine::GameObject& go) { return go.ReplaceTransform<engine::RectTransform>(); }
-
-engine::Text* AddLabel(engine::GameObject& parent, const std::string& name, engine::Vec2 pos, engine::Vec2 size,
-                       int fontSize) {
-    engine::GameObject* go = engine::GameObject::Create(name, &parent);
-    auto* rect = Rect(*go);
-    rect->set_anchoredPosition(pos);
-    rect->set_sizeDelta(size);
-    auto* text = go->AddComponent<engine::Text>();
-    text->set_fontSize(fontSize);
-    text->set_alignment(engine::TextAnchor::MiddleCenter);
-    text->set_color(engine::Color::White());
-    return text;
-}
-
-engine::Image* AddImage(engine::GameObject& parent, const std::string& name, bool stretch, engine::Vec2 size,
-                        engine::Color color) {
-    engine::GameObject* go = engine::GameObject::Create(name, &parent);
-    auto* rect = Rect(*go);
-    if (stretch) {
-        rect->set_anchorMin({0, 0});
-        rect->set_anchorMax({1, 1});
-        rect->set_sizeDelta({0, 0});
-    } else {
-        rect->set_sizeDelta(size);
-    }
-    auto* image = go->AddComponent<engine::Image>();
-    image->set_color(color);
-    return image;
-}
-
-}  // namespace
 
 void UIStack::RegisterPopupTemplates() {
+    using namespace ui_build;
     engine::PopupTemplate toast;
     toast.autoHideSeconds = 2.0f;
     toast.build = [](engine::GameObject& root, engine::UIPopup& popup) {
-        AddImage(root, "Background", false, {640, 96}, engine::Color(0, 0, 0, 0.75f));
-        popup.labels = {AddLabel(root, "Label", {0, 0}, {600, 80}, 28)};
+        AddImage(root, "Background", engine::Color(0, 0, 0, 0.75f), false, {640, 96});
+        popup.labels = {AddText(root, "Label", "", 28, {0, 0}, {600, 80})};
     };
     engine::PopupKit::Register("Toast", toast);
 
     engine::PopupTemplate loading;
     loading.build = [](engine::GameObject& root, engine::UIPopup& popup) {
-        engine::Image* cover = AddImage(root, "Cover", true, {}, engine::Color(0, 0, 0, 0));
-        AddImage(root, "Spinner", false, {96, 96}, engine::Color(1, 1, 1, 0.9f));
-        engine::Text* title = AddLabel(root, "Title", {0, -90}, {600, 60}, 28);
-        engine::Text* content = AddLabel(root, "Content", {0, -150}, {800, 60}, 26);
+        engine::Image* cover = AddImage(root, "Cover", engine::Color(0, 0, 0, 0), true);
+        AddImage(root, "Spinner", engine::Color(1, 1, 1, 0.9f), false, {96, 96});
+        engine::Text* title = AddText(root, "Title", "", 28, {0, -90}, {600, 60});
+        engine::Text* content = AddText(root, "Content", "", 26, {0, -150}, {800, 60});
         popup.labels = {title, content};
         popup.images = {cover};
     };
     engine::PopupKit::Register("Loading", loading);
-
-    engine::PopupTemplate newVer;
-    newVer.destroyAfterHide = true;
-    newVer.build = [](engine::GameObject& root, engine::UIPopup& popup) {
-        AddImage(root, "Cover", true, {}, engine::Color(0, 0, 0, 0.6f));
-        AddImage(root, "Panel", false, {720, 520}, engine::Color::FromBytes(48, 56, 74));
-        engine::Text* title = AddLabel(root, "Title", {0, 180}, {660, 60}, 34);
-        engine::Text* body = AddLabel(root, "Description", {0, 40}, {660, 200}, 26);
-        popup.labels = {title, body};
-        (void)popup;
-    };
-    engine::PopupKit::Register("NewVer", newVer);
 }

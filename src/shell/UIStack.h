@@ -34,8 +34,8 @@ public:
     void ShowCourseLoading(const std::string& PromptTitle);
     void HideLoadingPop();
 
-    // The kit's templates "Toast", "Loading" and "NewVer" as this app draws
-    // them; the app registers them once.
+    // The kit's templates "Toast" and "Loading" as this app draws them; the
+    // scenes register them once, with "NewVer" (which carries its buttons).
     static void RegisterPopupTemplates();
 
 private:

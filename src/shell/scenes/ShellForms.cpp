@@ -14,6 +14,7 @@
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIFormAssetNames.h"
 #include "shell/UIStack.h"
+#include "shell/UiBuild.h"
 
 void UIView_StartScreen::OnInit(const std::any& userData) {
     UIViewForm::OnInit(userData);
@@ -99,39 +100,7 @@ void PlaceholderPage::OnOpen(const std::any& userData) {
 
 namespace {
 
-engine::RectTransform* Stretch(engine::GameObject& go) {
-    auto* rect = go.ReplaceTransform<engine::RectTransform>();
-    rect->set_anchorMin({0, 0});
-    rect->set_anchorMax({1, 1});
-    rect->set_sizeDelta({0, 0});
-    return rect;
-}
-
-engine::Text* AddText(engine::GameObject& parent, const std::string& name, const std::string& text, int size,
-                      engine::Vec2 pos) {
-    auto* go = engine::GameObject::Create(name, &parent);
-    auto* rect = go->ReplaceTransform<engine::RectTransform>();
-    rect->set_anchoredPosition(pos);
-    rect->set_sizeDelta({900, 120});
-    auto* t = go->AddComponent<engine::Text>();
-    t->set_text(text);
-    t->set_fontSize(size);
-    t->set_alignment(engine::TextAnchor::MiddleCenter);
-    t->set_color(engine::Color::White());
-    return t;
-}
-
-engine::Button* AddButton(engine::GameObject& parent, const std::string& name, const std::string& label,
-                          engine::Vec2 pos) {
-    auto* go = engine::GameObject::Create(name, &parent);
-    auto* rect = go->ReplaceTransform<engine::RectTransform>();
-    rect->set_anchoredPosition(pos);
-    rect->set_sizeDelta({300, 90});
-    go->AddComponent<engine::Image>()->set_color(engine::Color::FromBytes(64, 120, 255));
-    auto* button = go->AddComponent<engine::Button>();
-    AddText(*go, "Text", label, 28, {0, 0});
-    return button;
-}
+using namespace ui_build;
 
 void Placeholder(const std::string& path, const std::string& title, UIDirection direction) {
     engine::Templates::Register(path, [title, direction](engine::GameObject& root) {
@@ -148,15 +117,11 @@ void Placeholder(const std::string& path, const std::string& title, UIDirection 
 
 void RegisterShellTemplates() {
     UIStack::RegisterPopupTemplates();
-    // The update pop-up gets its buttons and behaviour.
+    // The update pop-up, with its buttons and behaviour.
     engine::PopupTemplate newVer;
     newVer.build = [](engine::GameObject& root, engine::UIPopup& popup) {
-        auto* cover = engine::GameObject::Create("Cover", &root);
-        Stretch(*cover);
-        cover->AddComponent<engine::Image>()->set_color(engine::Color(0, 0, 0, 0.6f));
-        auto* panel = engine::GameObject::Create("Panel", &root);
-        panel->ReplaceTransform<engine::RectTransform>()->set_sizeDelta({720, 520});
-        panel->AddComponent<engine::Image>()->set_color(engine::Color::FromBytes(48, 56, 74));
+        AddImage(root, "Cover", engine::Color(0, 0, 0, 0.6f), true);
+        auto* panel = AddImage(root, "Panel", engine::Color::FromBytes(48, 56, 74), false, {720, 520})->gameObject();
         popup.labels = {AddText(*panel, "Title", "", 34, {0, 180}), AddText(*panel, "Description", "", 26, {0, 40})};
         auto* behaviour = root.AddComponent<PopUpdataVer>();
         behaviour->updateButton = AddButton(*panel, "updateButton", "Update", {-170, -180});
