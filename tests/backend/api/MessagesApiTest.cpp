@@ -6,6 +6,7 @@
 #include "backend/api/RecordsApiFixture.h"
 #include "engine/media/ImageCodec.h"
 #include "platform/crypto/Crypto.h"
+#include "support/ApiAddresses.h"
 
 namespace records_test {
 namespace {
@@ -182,9 +183,7 @@ TEST_F(MessagesApiTest, ARefusedOrTooLargeUploadReachesTheFailureCallbackWithout
     // No reply at all.
     addresses.reset();
     auto file = folder.File("nowhere.json");
-    std::ofstream(file) << R"({"Addrs":[{"IsEnable":true,"ServeAddress":"http://127.0.0.1:1"}]})";
-    addresses = std::make_unique<backend::ServerAddresses>(file.string());
-    MorvexaWebAPI::SetAddresses(addresses.get());
+    addresses = testing_support::PointApiAt(file, "http://127.0.0.1:1");
     auto lost = Upload("icon.png", Png());
     ASSERT_TRUE(lost.fail);
     EXPECT_EQ(lost.fail->code, -1);

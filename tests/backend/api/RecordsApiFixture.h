@@ -30,6 +30,7 @@
 #include "servers/backend/RecordsRoutes.h"
 #include "shell/MorvexaConfig.h"
 #include "support/HeadlessApp.h"
+#include "support/ApiAddresses.h"
 
 namespace records_test {
 
@@ -79,9 +80,7 @@ protected:
         ASSERT_TRUE(server->Start(&error)) << error;
 
         auto file = folder.File("server_address.json");
-        std::ofstream(file) << R"({"Addrs":[{"IsEnable":true,"ServeAddress":")" << server->BaseUrl() << R"("}]})";
-        addresses = std::make_unique<backend::ServerAddresses>(file.string());
-        MorvexaWebAPI::SetAddresses(addresses.get());
+        addresses = testing_support::PointApiAt(file, server->BaseUrl());
 
         h.BootFramework();
         h.Step();

@@ -250,6 +250,7 @@ TEST_F(WebTextureManagerTest, DefaultClientDownloadsOverHttp) {
     server.Get("/p.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();  // so the stop below is not missed
     {
         auto appPtr = std::make_unique<engine::App>();
         engine::App& app = *appPtr;

@@ -19,6 +19,7 @@
 #include "platform/http/UrlEncoding.h"
 #include "shell/BrakmoorTool.h"
 #include "support/HeadlessApp.h"
+#include "support/ApiAddresses.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ protected:
     void SetUp() override {
         h.BootFramework(false);
         auto file = h.dataFolder() / "addr.json";
-        std::ofstream(file) << R"({"Addrs":[{"IsEnable":true,"ServeAddress":"http://127.0.0.1:9"}]})";
-        addresses = std::make_unique<backend::ServerAddresses>(file.string());
-        MorvexaWebAPI::SetAddresses(addresses.get());
+        addresses = testing_support::PointApiAt(file, "http://127.0.0.1:9");
         fake = std::make_shared<platform::FakeHttpClient>(h.app().Queue());
         fake->SetAutoAnswer([this](const platform::HttpClientRequest& r) -> std::optional<platform::HttpOutcome> {
             auto f = Fields(r);

@@ -17,6 +17,7 @@
 #include "services/userdata/SystemLanguage.h"
 #include "services/userdata/UserDataConfigComponent.h"
 #include "support/HeadlessApp.h"
+#include "support/ApiAddresses.h"
 
 namespace userdata_test {
 
@@ -55,9 +56,7 @@ protected:
     // Every endpoint URL starts with `serveAddress` from now on.
     void PointAt(const std::string& serveAddress) {
         auto file = h.dataFolder() / ("addr-" + std::to_string(++addressFiles) + ".json");
-        std::ofstream(file) << R"({"Addrs":[{"IsEnable":true,"ServeAddress":")" << serveAddress << R"("}]})";
-        addresses = std::make_unique<backend::ServerAddresses>(file.string());
-        MorvexaWebAPI::SetAddresses(addresses.get());
+        addresses = testing_support::PointApiAt(file, serveAddress);
     }
 
     fw::SettingComponent& Settings() { return *testing_support::HeadlessApp::Setting(); }

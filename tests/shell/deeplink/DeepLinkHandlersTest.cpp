@@ -33,6 +33,7 @@
 #include "shell/deeplink/SearchUIMessage.h"
 #include "shell/h5/H5UIView.h"
 #include "support/HeadlessApp.h"
+#include "support/ApiAddresses.h"
 
 namespace {
 
@@ -83,9 +84,7 @@ protected:
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
         auto file = folder.File("server_address.json");
-        std::ofstream(file) << R"({"Addrs":[{"IsEnable":true,"ServeAddress":")" << server->BaseUrl() << R"("}]})";
-        addresses = std::make_unique<backend::ServerAddresses>(file.string());
-        MorvexaWebAPI::SetAddresses(addresses.get());
+        addresses = testing_support::PointApiAt(file, server->BaseUrl());
         token = server->IssueToken("user-deeplink");
         MorvexaWebAPIBase::TokenHeaderSource = [this] { return HeaderDictionary{{"token", token}}; };
 

@@ -18,6 +18,7 @@
 #include "shell/scenes/AppScenes.h"
 #include "shell/scenes/Procedures.h"
 #include "shell/scenes/ShellForms.h"
+#include "support/ApiAddresses.h"
 #include "support/HeadlessApp.h"
 
 using testing_support::HeadlessApp;
@@ -47,10 +48,7 @@ protected:
 
     void PointAt(const std::string& serveAddress) {
         auto file = h.dataFolder() / "addr.json";
-        std::ofstream(file) << R"({"Addrs":[{"IsEnable":true,"ServeAddress":")" << serveAddress
-                            << R"(","WebSocketAddress":""}]})";
-        addresses = std::make_unique<backend::ServerAddresses>(file.string());
-        MorvexaWebAPI::SetAddresses(addresses.get());
+        addresses = testing_support::PointApiAt(file, serveAddress);
     }
 
     // Stores a login record the way a successful login leaves it.
