@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/App.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv) {
             platform::InstallWebKitWebViews(app);
         }
     }
+    // Sound through the desktop's device; a headless run plays into the
+    // null output, which keeps the course videos' clock.
+    engine::Audio::Start(app, engine::Audio::Options{headless, {}});
     if (headless) {
         // A picture of each page the app reaches, so a run without a display
         // can still be looked at.
