@@ -283,6 +283,25 @@ TEST_F(WebImage, ARecycledRowTakesOnlyThePictureItAskedForLast) {
     EXPECT_EQ(image->sprite()->texture()->Width(), 9);
 }
 
+TEST_F(WebImage, AFailedOrBlankAddressNeverLeavesThePreviousRecordsPicture) {
+    BrakmoorExtension::SetWebImage(image, "http://pictures.test/first.png");
+    app.Step();
+    ASSERT_TRUE(http->AnswerNext(platform::HttpOutcome::Reply(200, Png(4, 4))));
+    ASSERT_TRUE(app.RunUntil([&] { return image->sprite() != nullptr; }, 2));
+
+    BrakmoorExtension::SetWebImage(image, "http://pictures.test/missing.png");
+    app.Step();
+    ASSERT_TRUE(http->AnswerNext(platform::HttpOutcome::Reply(404, "gone")));
+    ASSERT_TRUE(app.RunUntil([&] { return image->sprite() == nullptr; }, 2)) << "no picture is the answer";
+
+    BrakmoorExtension::SetWebImage(image, "http://pictures.test/late.png");
+    app.Step();
+    BrakmoorExtension::SetWebImage(image, " ");
+    ASSERT_TRUE(http->AnswerNext(platform::HttpOutcome::Reply(200, Png(6, 6))));
+    app.RunFor(0.2);
+    EXPECT_EQ(image->sprite(), nullptr) << "a blank address supersedes the picture still on its way";
+}
+
 TEST_F(WebImage, APictureForADestroyedImageIsLeftAlone) {
     BrakmoorExtension::SetWebImage(image, "http://pictures.test/a.png");
     app.Step();
