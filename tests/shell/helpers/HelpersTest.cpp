@@ -51,7 +51,7 @@ TEST(MorvexaTools, MainCameraDepthNeedsACameraObject) {
     EXPECT_FALSE(Morvexa::Tools::ChangeMainCameraDepth(3));
     cam->AddComponent<engine::Camera>();
     EXPECT_TRUE(Morvexa::Tools::ChangeMainCameraDepth(3));
-    EXPECT_EQ(cam->GetComponent<CameraDepth>()->depth, 3);
+    EXPECT_FLOAT_EQ(cam->GetComponent<engine::Camera>()->depth, 3) << "the camera's own drawing order";
     std::string copied;
     Morvexa::Tools::ClipboardWriter = [&](const std::string& s) { copied = s; };
     Morvexa::Tools::CopyText("room 123");
