@@ -262,7 +262,7 @@ public:
         if (!CheckCode(account->mobileCode, account->mobile, kClose, c.Param("verificationCode")))
             return c.Fail(kWrongCode, "Verification code error");
         Db().Run("UPDATE accounts SET closed_at = ? WHERE uuid = ?", {Now(), account->uuid});
-        Db().Run("DELETE FROM tokens WHERE user_uuid = ?", {account->uuid});
+        s_.RevokeTokensOfUser(account->uuid);
         Db().Run("DELETE FROM phone_changes WHERE user_uuid = ?", {account->uuid});
         c.Ok();
     }

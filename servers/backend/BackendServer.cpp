@@ -329,7 +329,25 @@ std::optional<std::string> BackendServer::UserOfToken(const std::string& token) 
 }
 
 void BackendServer::RevokeToken(const std::string& token) {
-    if (db_) db_->Run("DELETE FROM tokens WHERE token = ?", {token});
+    if (!db_ || db_->Run("DELETE FROM tokens WHERE token = ?", {token}) <= 0) return;
+    std::function<void(const std::string&)> listener;
+    {
+        std::lock_guard lock(revokedMutex_);
+        listener = onRevoked_;
+    }
+    if (listener) listener(token);
+}
+
+void BackendServer::RevokeTokensOfUser(const std::string& userUuid) {
+    if (!db_) return;
+    auto rows = db_->Query("SELECT token FROM tokens WHERE user_uuid = ?", {userUuid});
+    if (rows)
+        for (const auto& r : *rows) RevokeToken(Database::Text(r[0]));
+}
+
+void BackendServer::OnTokenRevoked(std::function<void(const std::string& token)> listener) {
+    std::lock_guard lock(revokedMutex_);
+    onRevoked_ = std::move(listener);
 }
 
 int64_t BackendServer::Now() const {

@@ -126,6 +126,11 @@ public:
     std::string IssueToken(const std::string& userUuid);
     std::optional<std::string> UserOfToken(const std::string& token);
     void RevokeToken(const std::string& token);
+    // Every token of the user (a closed account).
+    void RevokeTokensOfUser(const std::string& userUuid);
+    // Told each revoked token (the push server closes its sockets); set it
+    // before clients come.
+    void OnTokenRevoked(std::function<void(const std::string& token)> listener);
 
     // Creates a six-digit code for the phone number, sends it to the SMS
     // outbox and keeps it; CheckSmsCode accepts the latest code once, within
@@ -156,6 +161,8 @@ private:
     BackendServerOptions options_;
     GuardedHttpServer http_;
     std::vector<RouteGuard> guards_;
+    std::mutex revokedMutex_;
+    std::function<void(const std::string&)> onRevoked_;
     std::unique_ptr<Database> db_;
     std::string dbError_;
     std::thread thread_;
