@@ -88,7 +88,8 @@ struct Session : std::enable_shared_from_this<Session> {
 
     void Run() {
         websocket::stream_base::timeout t{};
-        t.handshake_timeout = std::chrono::seconds(30);
+        // The handshake counts towards the login's time.
+        t.handshake_timeout = core.options.loginTimeout;
         // Nothing received for this long ends the connection: the app's
         // heartbeat comes every 30 s.
         t.idle_timeout = core.options.silenceTimeout;
@@ -381,8 +382,11 @@ size_t PushServer::CloseConnectionsOfToken(const std::string& token) {
     {
         std::lock_guard lock(core_->mutex);
         for (auto& [id, entry] : core_->sessions)
-            if (entry.loggedIn && entry.token == token)
+            if (entry.loggedIn && entry.token == token) {
+                // No push reaches it any more, even before the close is done.
+                entry.loggedIn = false;
                 if (auto s = entry.session.lock()) targets.push_back(std::move(s));
+            }
     }
     websocket::close_reason r(websocket::close_code::policy_error, "logged out");
     for (auto& s : targets) net::post(core_->ioc, [s, r] { s->Close(r); });
