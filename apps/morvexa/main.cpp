@@ -12,6 +12,7 @@
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/StopSignals.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/PlayerPrefs.h"
 #include "engine/render/Offscreen.h"
@@ -95,6 +96,15 @@ int main(int argc, char** argv) {
         }
     }
     if (headless) {
+        // Ctrl-C and SIGTERM quit as closing the window does (SDL turns them
+        // into a quit event only when it has a window).
+        engine::InstallStopSignals();
+        app.beginFrameHooks.push_back([&app] {
+            if (engine::StopRequested() && !app.IsQuitting()) {
+                engine::Log::Info("stop signal: quitting");
+                app.Quit();
+            }
+        });
         // A picture of each page the app reaches, so a run without a display
         // can still be looked at.
         if (shots.empty()) shots = engine::DataFolder::File("screenshots");
