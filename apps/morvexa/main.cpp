@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
     // Headless runs on the wall clock too: pictures, sockets and requests
     // finish on worker threads in real time.
     engine::App app(engine::App::ClockMode::Wall);
+    // Ctrl-C and SIGTERM quit as closing the window does, headless too (SDL
+    // keeps a handler that is already there). First, so no signal finds the
+    // default action once the link socket exists.
+    engine::QuitOnStopSignals(app);
     // A link for a running app goes to it; this start then ends.
     if (!platform::StartDesktopDeepLinks(argc, argv, app.Queue())) return 0;
     AnalyticsSdk::Start(std::make_shared<platform::JsonLinesAnalytics>());
@@ -96,15 +100,6 @@ int main(int argc, char** argv) {
         }
     }
     if (headless) {
-        // Ctrl-C and SIGTERM quit as closing the window does (SDL turns them
-        // into a quit event only when it has a window).
-        engine::InstallStopSignals();
-        app.beginFrameHooks.push_back([&app] {
-            if (engine::StopRequested() && !app.IsQuitting()) {
-                engine::Log::Info("stop signal: quitting");
-                app.Quit();
-            }
-        });
         // A picture of each page the app reaches, so a run without a display
         // can still be looked at.
         if (shots.empty()) shots = engine::DataFolder::File("screenshots");

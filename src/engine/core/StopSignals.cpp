@@ -4,6 +4,10 @@
 
 #include <unistd.h>
 
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
 namespace engine {
 namespace {
 
@@ -27,5 +31,15 @@ void InstallStopSignals() {
 }
 
 bool StopRequested() { return gStop != 0; }
+
+void QuitOnStopSignals(App& app) {
+    InstallStopSignals();
+    app.beginFrameHooks.push_back([&app] {
+        if (StopRequested() && !app.IsQuitting()) {
+            Log::Info("stop signal: quitting");
+            app.Quit();
+        }
+    });
+}
 
 }  // namespace engine

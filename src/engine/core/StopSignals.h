@@ -8,7 +8,11 @@
 
 namespace engine {
 
+class App;
+
 void InstallStopSignals();
+// InstallStopSignals, and the app quits at the next frame after a signal.
+void QuitOnStopSignals(App& app);
 // True once SIGINT or SIGTERM came after InstallStopSignals.
 bool StopRequested();
 
