@@ -134,13 +134,17 @@ public:
             if (!DefineNode(subgraph, op)) return fail(where + ": XNNPACK refused the operator");
         }
         for (const Operator* op : concatenations_) buffers_[static_cast<std::size_t>(op->outputs[0])].resize(m.tensors[static_cast<std::size_t>(op->outputs[0])].ElementCount());
+        // Inputs that only a concatenation reads still need their buffers.
+        for (int i : m.inputs)
+            if (buffers_[static_cast<std::size_t>(i)].empty()) buffers_[static_cast<std::size_t>(i)].resize(m.tensors[static_cast<std::size_t>(i)].ElementCount() + kSlackFloats);
 
         if (threads_ > 1) pool_ = pthreadpool_create(static_cast<std::size_t>(threads_));
         if (xnn_create_runtime_v2(subgraph, pool_, 0, &runtime_) != xnn_status_success) return fail("XNNPACK cannot build a runtime for the graph");
         std::vector<xnn_external_value> values;
         for (std::size_t k = 0; k < n; ++k)
             if (defined[k] && !buffers_[k].empty()) values.push_back({static_cast<std::uint32_t>(k), buffers_[k].data()});
-        if (xnn_setup_runtime(runtime_, values.size(), values.data()) != xnn_status_success) return fail("XNNPACK cannot set the graph up");
+        if (const auto status = xnn_setup_runtime(runtime_, values.size(), values.data()); status != xnn_status_success)
+            return fail("XNNPACK cannot set the graph up (status " + std::to_string(static_cast<int>(status)) + ")");
         return true;
     }
 

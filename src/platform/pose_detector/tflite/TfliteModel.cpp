@@ -679,7 +679,9 @@ std::string ValidateModel(Model& model) {
     }
     for (int i : model.outputs) {
         if (i < 0 || static_cast<std::size_t>(i) >= n) return "an output index is out of range";
-        if (!ready[static_cast<std::size_t>(i)]) return "output " + model.tensors[static_cast<std::size_t>(i)].name + " is never computed";
+        const Tensor& t = model.tensors[static_cast<std::size_t>(i)];
+        const bool isInput = std::find(model.inputs.begin(), model.inputs.end(), i) != model.inputs.end();
+        if (!ready[static_cast<std::size_t>(i)] || t.constant || isInput) return "output " + t.name + " is not computed by the graph";
     }
     return {};
 }
