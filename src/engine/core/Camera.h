@@ -11,6 +11,9 @@ class Camera : public Component {
 public:
     Color backgroundColor = Color::FromBytes(36, 42, 56);
     bool isMain = true;
+    // Drawing order among cameras: a camera of higher depth draws later,
+    // over the ones below it.
+    float depth = 0;
 
     // The first active main camera of the loaded scenes, or null.
     static Camera* main();
