@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "platform/pose_detector/model/LandmarkFilter.h"
 #include "platform/pose_detector/model/ModelPoseDetector.h"
@@ -149,6 +152,23 @@ TEST(ModelPoseDetector, NamesItsModelFiles) {
     EXPECT_TRUE(detector.RequiredModelFiles(3).empty());
     EXPECT_LE(detector.Threads(), 4);
     EXPECT_GE(detector.Threads(), 1);
+}
+
+TEST(ModelPoseDetector, TheFetchListPlacesTheFilesItNeeds) {
+    // ./dev places the files this list names; the detector asks for them.
+    std::ifstream list(std::string(MORVEXA_SOURCE_DIR) + "/src/platform/pose_detector/model/pose_models.txt");
+    ASSERT_TRUE(list);
+    std::set<std::string> placed;
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream fields(line);
+        std::string sum, member, name;
+        if (fields >> sum >> member >> name && sum.size() == 64) placed.insert(name);
+    }
+    ModelPoseDetector detector;
+    std::set<std::string> wanted;
+    for (int c = 0; c < 3; ++c)
+        for (const auto& n : detector.RequiredModelFiles(c)) wanted.insert(n);
+    EXPECT_EQ(placed, wanted);
 }
 
 TEST(ModelPoseDetector, RefusesMissingOrSwappedModels) {
@@ -303,9 +323,18 @@ TEST(ModelPoseDetector, TracksFromTheLastPictureUntilThePersonIsLost) {
 
     const Picture wall = testing_support::PlainWallPhoto();
     EXPECT_FALSE(detector->Detect(FrameOf(wall, 5 / 30.0)).landmarks);
-    const auto back = detector->Detect(FrameOf(photo, 6 / 30.0));
+    auto back = detector->Detect(FrameOf(photo, 6 / 30.0));
     ASSERT_TRUE(back.landmarks);
     EXPECT_TRUE(back.detection) << "after losing the person the detector looks again";
+
+    // The tracked region lies wholly beside a small picture: nobody there.
+    Picture small;
+    small.width = small.height = 32;
+    small.rgba.assign(32 * 32 * 4, 90);
+    EXPECT_FALSE(detector->Detect(FrameOf(small, 7 / 30.0)).landmarks);
+    back = detector->Detect(FrameOf(photo, 8 / 30.0));
+    ASSERT_TRUE(back.landmarks);
+    EXPECT_TRUE(back.detection);
 }
 
 }  // namespace
