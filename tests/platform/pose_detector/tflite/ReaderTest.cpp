@@ -82,6 +82,125 @@ std::vector<std::uint8_t> OneOperatorFile(int code, std::int8_t type = 0, std::v
     return {b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize()};
 }
 
+// A file whose ADD reads a sparse float16 constant through DENSIFY and
+// DEQUANTIZE: shape [1,2,3], the last dimension compressed with 8-bit
+// segments and indices.
+std::vector<std::uint8_t> SparseWeightFile(std::vector<std::uint8_t> segments, std::vector<std::uint8_t> indices) {
+    flatbuffers::FlatBufferBuilder b;
+    const std::uint16_t halves[] = {0x3c00, 0x4000, 0xb800};  // 1, 2, -0.5
+    auto values = b.CreateVector(reinterpret_cast<const std::uint8_t*>(halves), sizeof(halves));
+    auto indexVector = [&](const std::vector<std::uint8_t>& v) {
+        auto data = b.CreateVector(v);
+        auto start = b.StartTable();
+        b.AddOffset(Slot(0), data);
+        return flatbuffers::Offset<void>(b.EndTable(start));
+    };
+    auto dim = [&](bool sparse, int size, const std::vector<std::uint8_t>* seg, const std::vector<std::uint8_t>* idx) {
+        flatbuffers::Offset<void> segOffset, idxOffset;
+        if (sparse) {
+            segOffset = indexVector(*seg);
+            idxOffset = indexVector(*idx);
+        }
+        auto start = b.StartTable();
+        b.AddElement<std::int8_t>(Slot(0), sparse ? 1 : 0, -1);
+        b.AddElement<std::int32_t>(Slot(1), size, -1);
+        if (sparse) {
+            b.AddElement<std::uint8_t>(Slot(2), 3, 0);  // Uint8Vector
+            b.AddOffset(Slot(3), segOffset);
+            b.AddElement<std::uint8_t>(Slot(4), 3, 0);
+            b.AddOffset(Slot(5), idxOffset);
+        }
+        return flatbuffers::Offset<void>(b.EndTable(start));
+    };
+    std::vector<flatbuffers::Offset<void>> dims{dim(false, 1, nullptr, nullptr), dim(false, 2, nullptr, nullptr), dim(true, 3, &segments, &indices)};
+    auto dimVec = b.CreateVector(dims);
+    auto order = b.CreateVector(std::vector<int>{0, 1, 2});
+    auto sparsityStart = b.StartTable();
+    b.AddOffset(Slot(0), order);
+    b.AddOffset(Slot(2), dimVec);
+    auto sparsity = flatbuffers::Offset<void>(b.EndTable(sparsityStart));
+    auto tensor = [&](const char* name, std::int8_t type, std::uint32_t buffer, bool sparse) {
+        auto shape = b.CreateVector(std::vector<int>{1, 2, 3});
+        auto n = b.CreateString(name);
+        auto start = b.StartTable();
+        b.AddOffset(Slot(0), shape);
+        b.AddElement<std::int8_t>(Slot(1), type, -1);
+        b.AddElement<std::uint32_t>(Slot(2), buffer, 99);
+        b.AddOffset(Slot(3), n);
+        if (sparse) b.AddOffset(Slot(6), sparsity);
+        return flatbuffers::Offset<void>(b.EndTable(start));
+    };
+    std::vector<flatbuffers::Offset<void>> tensors{tensor("in", 0, 0, false), tensor("sparse", 1, 1, true), tensor("dense", 1, 0, false),
+                                                   tensor("weights", 0, 0, false), tensor("out", 0, 0, false)};
+    auto tensorVec = b.CreateVector(tensors);
+    auto op = [&](std::uint32_t code, std::vector<int> in, int out) {
+        auto i = b.CreateVector(in);
+        auto o = b.CreateVector(std::vector<int>{out});
+        auto start = b.StartTable();
+        b.AddElement<std::uint32_t>(Slot(0), code, 99);
+        b.AddOffset(Slot(1), i);
+        b.AddOffset(Slot(2), o);
+        return flatbuffers::Offset<void>(b.EndTable(start));
+    };
+    std::vector<flatbuffers::Offset<void>> ops{op(0, {1}, 2), op(1, {2}, 3), op(2, {0, 3}, 4)};
+    auto opVec = b.CreateVector(ops);
+    auto ins = b.CreateVector(std::vector<int>{0});
+    auto outs = b.CreateVector(std::vector<int>{4});
+    auto graphStart = b.StartTable();
+    b.AddOffset(Slot(0), tensorVec);
+    b.AddOffset(Slot(1), ins);
+    b.AddOffset(Slot(2), outs);
+    b.AddOffset(Slot(3), opVec);
+    std::vector<flatbuffers::Offset<void>> graphs{flatbuffers::Offset<void>(b.EndTable(graphStart))};
+    auto graphVec = b.CreateVector(graphs);
+    std::vector<flatbuffers::Offset<void>> codes;
+    for (int code : {124, 6, 0}) {
+        auto start = b.StartTable();
+        b.AddElement<std::int8_t>(Slot(0), static_cast<std::int8_t>(code), -1);
+        b.AddElement<std::int32_t>(Slot(3), code, -1);
+        codes.push_back(flatbuffers::Offset<void>(b.EndTable(start)));
+    }
+    auto codeVec = b.CreateVector(codes);
+    auto emptyStart = b.StartTable();
+    auto empty = flatbuffers::Offset<void>(b.EndTable(emptyStart));
+    auto valueStart = b.StartTable();
+    b.AddOffset(Slot(0), values);
+    auto valueBuffer = flatbuffers::Offset<void>(b.EndTable(valueStart));
+    auto bufferVec = b.CreateVector(std::vector<flatbuffers::Offset<void>>{empty, valueBuffer});
+    auto root = b.StartTable();
+    b.AddElement<std::uint32_t>(Slot(0), 3, 0);
+    b.AddOffset(Slot(1), codeVec);
+    b.AddOffset(Slot(2), graphVec);
+    b.AddOffset(Slot(4), bufferVec);
+    b.Finish(flatbuffers::Offset<void>(b.EndTable(root)), "TFL3");
+    return {b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize()};
+}
+
+TEST(TfliteReader, SparseHalfWeightsAreExpandedAndFoldedAtLoad) {
+    std::string error;
+    auto model = ParseModel(SparseWeightFile({0, 1, 3}, {2, 0, 1}), "sparse.bytes", &error);
+    ASSERT_TRUE(model) << error;
+    ASSERT_EQ(model->operators.size(), 1u) << "DENSIFY and DEQUANTIZE leave no operator behind";
+    EXPECT_EQ(model->operators[0].type, OpType::Add);
+    const auto& weights = model->tensors[static_cast<std::size_t>(model->operators[0].inputs[1])];
+    EXPECT_TRUE(weights.constant);
+    EXPECT_EQ(weights.data, (std::vector<float>{0, 0, 1, 2, -0.5f, 0}));
+
+    const struct {
+        std::vector<std::uint8_t> segments, indices;
+        const char* message;
+    } broken[] = {
+        {{0, 1, 3}, {2, 0, 5}, "index is out of range"},
+        {{0, 1, 2}, {2, 0, 1}, "segments do not fit its values"},
+        {{0, 4, 3}, {2, 0, 1}, "out of order"},
+        {{0, 3}, {2, 0, 1}, "segments do not fit its values"},
+    };
+    for (const auto& c : broken) {
+        EXPECT_FALSE(ParseModel(SparseWeightFile(c.segments, c.indices), "sparse.bytes", &error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
 TEST(TfliteReader, ReadsACraftedOneOperatorFile) {
     const auto bytes = OneOperatorFile(14);  // LOGISTIC
     std::string error;
