@@ -30,8 +30,13 @@ struct PoseModelFileNames {
 // body points (and the points that place the next region) from a crop of that
 // region. While the landmark model stays sure there is a person, the next
 // picture's region comes from this picture's points and the person detector
-// rests; when it loses the person, the detector runs again. Points are
-// smoothed over the pictures' time stamps when asked to.
+// rests; when it loses the person, the detector runs again on the same
+// picture. Points are smoothed over the pictures' time stamps when asked to.
+// The options' input rotation turns the picture clockwise, then its flips
+// apply, before the models see it; the landmarks come back in the
+// coordinates of the picture as it was handed in, with the person's own
+// sides (a mirrored front-camera picture marked as flipped keeps its left
+// and right). World landmarks are metres around the hips, upright.
 class ModelPoseDetector : public PoseDetector {
 public:
     // `threads`: the inference threads (capped to the machine's cores).
