@@ -2,6 +2,7 @@
 
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/CanvasScaler.h"
+#include "engine/canvas/EventSystem.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Screen.h"
 #include "engine/popup/PopupKit.h"
@@ -21,6 +22,8 @@ void MorvexaUIComponent::Awake() {
     engine::GameObject* root = InstanceRoot();
     root->ReplaceTransform<engine::RectTransform>();
     if (!root->GetComponent<engine::Canvas>()) root->AddComponent<engine::Canvas>();
+    // Without a raycaster no page under this canvas would take a touch.
+    if (!root->GetComponent<engine::GraphicRaycaster>()) root->AddComponent<engine::GraphicRaycaster>();
     auto* scaler = root->GetComponent<engine::CanvasScaler>();
     if (!scaler) scaler = root->AddComponent<engine::CanvasScaler>();
     scaler->set_uiScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);

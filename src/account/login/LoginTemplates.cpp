@@ -9,182 +9,169 @@
 #include "shell/GameEntry.h"
 #include "shell/UIFormAssetNames.h"
 #include "shell/UiBuild.h"
+#include "ui/theme/PageKit.h"
 
 namespace {
 
-using namespace ui_build;
 using engine::Color;
 using engine::GameObject;
 using engine::Vec2;
-
-const Color kAccent = Color::FromBytes(64, 120, 255);
-const Color kField = Color::FromBytes(52, 60, 78);
-const Color kMuted = Color::FromBytes(150, 158, 176);
+using theme::TextRole;
+namespace color = theme::color;
+namespace space = theme::space;
+namespace size = theme::size;
 
 std::string L(const char* key) { return GameEntry::GetLocalText(key); }
 
-engine::RectTransform* Place(GameObject& go, Vec2 pos, Vec2 size) {
-    auto* rect = go.ReplaceTransform<engine::RectTransform>();
+// A child rectangle of `size` centred on `pos` (from the parent's centre).
+engine::RectTransform* Box(GameObject& parent, const std::string& name, Vec2 pos, Vec2 boxSize) {
+    auto* go = GameObject::Create(name, &parent);
+    auto* rect = go->ReplaceTransform<engine::RectTransform>();
     rect->set_anchoredPosition(pos);
-    rect->set_sizeDelta(size);
+    rect->set_sizeDelta(boxSize);
     return rect;
 }
 
-engine::Text* Label(GameObject& parent, const std::string& name, const std::string& text, int size, Vec2 pos,
-                    Vec2 box, engine::TextAnchor anchor = engine::TextAnchor::MiddleCenter, Color color = Color::White()) {
-    auto* t = AddText(parent, name, text, size, pos, box);
-    t->set_alignment(anchor);
-    t->set_color(color);
-    return t;
+// A label of `role` in a box of its own.
+engine::Text* Label(GameObject& parent, const std::string& name, const std::string& text, TextRole role, Vec2 pos,
+                    Vec2 boxSize, Color colour = color::TextPrimary,
+                    engine::TextAnchor anchor = engine::TextAnchor::MiddleCenter) {
+    auto* box = Box(parent, name, pos, boxSize);
+    return theme::AddLabel(*box->gameObject(), "Text", text, role, colour, anchor);
 }
 
-engine::Button* WideButton(GameObject& parent, const std::string& name, const std::string& label, Vec2 pos) {
-    auto* button = AddButton(parent, name, label, pos);
-    button->gameObject()->GetComponent<engine::RectTransform>()->set_sizeDelta({840, 120});
-    if (auto* text = button->gameObject()->GetComponentInChildren<engine::Text>()) {
-        text->set_fontSize(40);
-        text->gameObject()->GetComponent<engine::RectTransform>()->set_sizeDelta({800, 110});
-    }
+// A text button without a surface (links, the resend button).
+engine::Button* LinkButton(GameObject& parent, const std::string& name, const std::string& label, Vec2 pos,
+                           Vec2 boxSize) {
+    auto* box = Box(parent, name, pos, boxSize);
+    box->gameObject()->AddComponent<engine::Image>()->set_color(Color(0, 0, 0, 0));
+    auto* button = box->gameObject()->AddComponent<engine::Button>();
+    theme::AddLabel(*box->gameObject(), "Text", label, TextRole::Body, color::Primary, engine::TextAnchor::MiddleCenter);
     return button;
 }
 
-// A text button without a background (links, the language button).
-engine::Button* LinkButton(GameObject& parent, const std::string& name, const std::string& label, Vec2 pos, Vec2 size,
-                           int fontSize = 30) {
-    auto* go = GameObject::Create(name, &parent);
-    Place(*go, pos, size);
-    go->AddComponent<engine::Image>()->set_color(Color(0, 0, 0, 0));
-    auto* button = go->AddComponent<engine::Button>();
-    Label(*go, "Text", label, fontSize, {0, 0}, size, engine::TextAnchor::MiddleCenter, kAccent);
-    return button;
-}
-
-// A single-line field that takes digits only, up to `limit` of them.
-engine::InputField* DigitField(GameObject& parent, const std::string& name, const std::string& hint, Vec2 pos,
-                               Vec2 size, int limit, engine::Text** hintOut = nullptr) {
-    auto* go = GameObject::Create(name, &parent);
-    Place(*go, pos, size);
-    go->AddComponent<engine::Image>()->set_color(kField);
-    auto* field = go->AddComponent<engine::InputField>();
-    auto* placeholder = Label(*go, "Placeholder", hint, 36, {0, 0}, {size.x - 48, size.y},
-                              engine::TextAnchor::MiddleLeft, kMuted);
-    auto* text = Label(*go, "Text", "", 40, {0, 0}, {size.x - 48, size.y}, engine::TextAnchor::MiddleLeft);
-    field->textComponent = text;
-    field->placeholder = placeholder;
-    field->set_characterLimit(limit);
-    field->onValidateInput = [](const std::string&, int, char32_t c) -> char32_t {
+// Digits only, up to `limit` of them.
+void DigitsOnly(engine::InputField& field, int limit) {
+    field.set_characterLimit(limit);
+    field.onValidateInput = [](const std::string&, int, char32_t c) -> char32_t {
         return c >= U'0' && c <= U'9' ? c : 0;
     };
-    if (hintOut) *hintOut = placeholder;
-    return field;
 }
 
 void BuildLoginForm(GameObject& root) {
-    Stretch(root);
-    root.AddComponent<engine::Image>()->set_color(UIViewForm::bgBlue);
+    theme::SetUpPage(root);
     auto* form = root.AddComponent<A04_Login>();
     form->UIDirection = UIDirection::Vertical;
 
-    form->languageButton = LinkButton(root, "languageButton", L("Language"), {380, 860}, {260, 90});
-    Label(root, "Title", L("Welcome to Morvexa"), 64, {0, 600}, {960, 110});
-    Label(root, "Subtitle", L("Sign in with your phone number"), 36, {0, 500}, {960, 70},
-          engine::TextAnchor::MiddleCenter, kMuted);
+    auto* language = Box(root, "languageButton", {420, 850}, {180, 140})->gameObject();
+    language->AddComponent<engine::Image>()->set_color(Color(0, 0, 0, 0));
+    form->languageButton = language->AddComponent<engine::Button>();
+    theme::AddIcon(*language, "Icon", "language", size::Icon, color::TextPrimary, {0, 20});
+    Label(*language, "Label", L("Language"), TextRole::Small, {0, -40}, {180, 40}, color::TextSecondary);
 
-    // Area code and number on one row.
-    auto* areaGo = GameObject::Create("phoneArea", &root);
-    Place(*areaGo, {-330, 300}, {180, 120});
-    areaGo->AddComponent<engine::Image>()->set_color(kField);
-    auto* area = areaGo->AddComponent<engine::Dropdown>();
-    area->captionText = Label(*areaGo, "Label", "", 40, {0, 0}, {170, 110});
+    theme::AddIcon(root, "Logo", "fitness_center", 160, color::Primary, {0, 560});
+    Label(root, "Title", L("Welcome to Morvexa"), TextRole::Display, {0, 400}, {984, 110});
+    Label(root, "Subtitle", L("Sign in with your phone number"), TextRole::Body, {0, 310}, {984, 60},
+          color::TextSecondary);
+
+    // Area code and number on one row: the selector at the left of the field.
+    constexpr float kAreaWidth = 200;
+    auto row = theme::AddInputRow(root, "phoneNumber", L("Input") + "10" + L("Bit Door Number"), {}, 760);
+    row.field->gameObject()->GetComponent<engine::RectTransform>()->Stretch(
+        space::PageMargin + kAreaWidth + space::S, space::XS, space::PageMargin, space::XS);
+    DigitsOnly(*row.field, 10);
+    form->phoneNumber = row.field;
+    auto* areaRect = Box(*row.root, "phoneArea", {}, {});
+    areaRect->SetPlacement({0, 0}, {0, 1}, {kAreaWidth, -2 * space::XS}, {space::PageMargin + kAreaWidth / 2, 0});
+    GameObject& areaGo = *areaRect->gameObject();
+    theme::MakeRounded(areaGo, color::SurfaceHigh);
+    auto* area = areaGo.AddComponent<engine::Dropdown>();
+    auto* caption = theme::AddLabel(areaGo, "Label", "", TextRole::Body, color::TextPrimary,
+                                    engine::TextAnchor::MiddleCenter);
+    caption->rectTransform()->Stretch(0, 0, 48, 0);
+    area->captionText = caption;
+    theme::AddIcon(areaGo, "Arrow", "arrow_drop_down", 48, color::TextSecondary, {kAreaWidth / 2 - 36, 0});
     form->phoneArea = area;
-    engine::Text* hint = nullptr;
-    auto* number = DigitField(root, "phoneNumber", L("Input") + "10" + L("Bit Door Number"), {100, 300}, {640, 120},
-                              10, &hint);
-    form->phoneNumber = number;
 
-    // The agreement: check box, text and the two documents.
-    auto* toggleGo = GameObject::Create("agreeToggle", &root);
-    Place(*toggleGo, {-390, 120}, {64, 64});
-    auto* box = toggleGo->AddComponent<engine::Image>();
-    box->set_color(kField);
-    auto* toggle = toggleGo->AddComponent<engine::Toggle>();
+    // The agreement: check box, sentence and the two documents.
+    auto* toggleRect = Box(root, "agreeToggle", {-440, 20}, {72, 72});
+    auto* box = theme::MakeRounded(*toggleRect->gameObject(), color::SurfaceHigh, theme::radius::Small);
+    auto* toggle = toggleRect->gameObject()->AddComponent<engine::Toggle>();
     toggle->targetGraphic = box;
-    auto* mark = AddImage(*toggleGo, "Checkmark", kAccent, false, {40, 40});
-    mark->raycastTarget = false;
-    toggle->graphic = mark;
-    Label(root, "agreeText", L("I have read and agree to the"), 30, {70, 120}, {780, 64}, engine::TextAnchor::MiddleLeft);
-    form->userAgreement = LinkButton(root, "userAgreement", L("User Agreement"), {-180, 40}, {360, 70});
-    form->privacyAgreement = LinkButton(root, "privacyAgreement", L("Privacy Policy"), {200, 40}, {360, 70});
+    toggle->graphic = theme::AddIcon(*toggleRect->gameObject(), "Checkmark", "check", 52, color::Primary);
+    Label(root, "agreeText", L("I have read and agree to the"), TextRole::Body, {70, 20}, {860, 72},
+          color::TextPrimary, engine::TextAnchor::MiddleLeft);
+    form->userAgreement = LinkButton(root, "userAgreement", L("User Agreement"), {-170, -60}, {380, 72});
+    form->privacyAgreement = LinkButton(root, "privacyAgreement", L("Privacy Policy"), {230, -60}, {380, 72});
 
-    auto* next = WideButton(root, "nextPage", L("Next"), {0, -160});
+    const Vec2 nextPos{0, -230}, nextSize{1080 - 2 * space::PageMargin, size::ButtonHeight};
+    auto* next = theme::AddPrimaryButton(root, "nextPage", L("Next"), nextPos, nextSize);
     form->nextPage = next;
     // Over the disabled Next: a tap there shows why it is disabled.
-    auto* trigger = GameObject::Create("triggerTipBtn", &root);
-    Place(*trigger, {0, -160}, {840, 120});
+    auto* trigger = Box(root, "triggerTipBtn", nextPos, nextSize)->gameObject();
     trigger->AddComponent<engine::Image>()->set_color(Color(0, 0, 0, 0));
     auto* triggerButton = trigger->AddComponent<engine::Button>();
-    auto* tip = AddImage(root, "tip", Color::FromBytes(255, 196, 64), false, {840, 90});
-    tip->gameObject()->GetComponent<engine::RectTransform>()->set_anchoredPosition({0, -290});
-    Label(*tip->gameObject(), "Text", L("Please read and agree to the agreements first"), 30, {0, 0}, {820, 80},
-          engine::TextAnchor::MiddleCenter, Color::FromBytes(30, 30, 30));
+    auto* tip = theme::AddPanel(root, "tip", color::Warning, theme::radius::Medium, {nextSize.x, 96});
+    tip->rectTransform()->set_anchoredPosition({0, -370});
+    theme::AddLabel(*tip->gameObject(), "Text", L("Please read and agree to the agreements first"), TextRole::Caption,
+                    Color::FromBytes(30, 30, 30), engine::TextAnchor::MiddleCenter);
 
     auto* guard = root.AddComponent<CheckToggle>();
     guard->toggle = toggle;
-    guard->input = number;
+    guard->input = row.field;
     guard->button = next;
     guard->phoneArea = area;
-    guard->phoneNumberText = hint;
+    guard->phoneNumberText = row.placeholder;
     auto* tips = root.AddComponent<LoginTip>();
     tips->loginBtn = next;
     tips->triggerTipBtn = triggerButton;
     tips->toggle = toggle;
     tips->tip = tip->gameObject();
     auto* unlock = root.AddComponent<LocalLoginEnable>();
-    unlock->inputField = number;
+    unlock->inputField = row.field;
     unlock->dropdown = area;
-    unlock->dropdownImage = areaGo->GetComponent<engine::Image>();
+    unlock->dropdownImage = areaGo.GetComponent<engine::Image>();
 }
 
 void BuildCodeForm(GameObject& root) {
-    Stretch(root);
-    root.AddComponent<engine::Image>()->set_color(UIViewForm::bgBlue);
+    theme::SetUpPage(root);
     auto* form = root.AddComponent<A05_GetVerificationCode>();
     form->UIDirection = UIDirection::Vertical;
     root.AddComponent<VerificationCodeCountdown>();
+    theme::AddTitleBar(root, L("Verification code"));
 
-    LinkButton(root, engine::PopupKit::backButtonName, "<", {-460, 860}, {120, 100}, 56);
-    Label(root, "Title", L("Enter the verification code"), 60, {0, 600}, {960, 110});
-    Label(root, "SentTo", L("Verification code sent to"), 34, {0, 510}, {960, 60}, engine::TextAnchor::MiddleCenter,
-          kMuted);
-    form->phoneNumber = Label(root, "phoneNumber", "", 40, {0, 450}, {960, 60});
+    Label(root, "SentTo", L("Verification code sent to"), TextRole::Body, {0, 580}, {984, 60}, color::TextSecondary);
+    form->phoneNumber = Label(root, "phoneNumber", "", TextRole::Heading, {0, 510}, {984, 70});
 
-    auto* code = DigitField(root, "VerificationCode", L("Verification code"), {0, 300}, {840, 120}, 6);
-    form->VerificationCode = code;
-    auto* watcher = code->gameObject()->AddComponent<A05_IsMaxInput>();
-    watcher->input = code;
+    auto row = theme::AddInputRow(root, "VerificationCode", L("Verification code"), "sms", 560);
+    DigitsOnly(*row.field, 6);
+    form->VerificationCode = row.field;
+    auto* watcher = row.field->gameObject()->AddComponent<A05_IsMaxInput>();
+    watcher->input = row.field;
     form->maxInput = watcher;
 
-    auto* countdown = GameObject::Create("countdownParent", &root);
-    Place(*countdown, {0, 170}, {840, 70});
-    Label(*countdown, "Before", L("Resend in"), 32, {-60, 0}, {400, 70}, engine::TextAnchor::MiddleRight, kMuted);
-    form->countdownNumber = Label(*countdown, "countdownNumber", "0", 32, {200, 0}, {120, 70},
-                                  engine::TextAnchor::MiddleLeft, kMuted);
+    auto* countdown = Box(root, "countdownParent", {0, 150}, {984, 72})->gameObject();
+    Label(*countdown, "Before", L("Resend in"), TextRole::Body, {-70, 0}, {500, 72}, color::TextSecondary,
+          engine::TextAnchor::MiddleRight);
+    form->countdownNumber = Label(*countdown, "countdownNumber", "0", TextRole::Body, {240, 0}, {120, 72},
+                                  color::TextSecondary, engine::TextAnchor::MiddleLeft);
     form->countdownParent = countdown;
-    form->restartButton = LinkButton(root, "restartButton", L("Resend code"), {0, 170}, {500, 70}, 32);
+    form->restartButton = LinkButton(root, "restartButton", L("Resend code"), {0, 150}, {600, 72});
 
-    auto* login = WideButton(root, "loginButton", L("Sign in"), {0, 0});
+    auto* login = theme::AddPrimaryButton(root, "loginButton", L("Sign in"), {0, 0},
+                                          {1080 - 2 * space::PageMargin, size::ButtonHeight});
     form->loginButton = login;
     auto* guard = root.AddComponent<CheckInput>();
-    guard->inputField = code;
+    guard->inputField = row.field;
     guard->button = login;
     form->checkInput = guard;
 
-    auto* busy = GameObject::Create("LodingImage", &root);
-    Place(*busy, {0, -140}, {600, 70});
-    Label(*busy, "Text", L("Signing in..."), 32, {0, 0}, {600, 70}, engine::TextAnchor::MiddleCenter, kMuted);
+    auto* busy = Box(root, "LodingImage", {0, -140}, {984, 72})->gameObject();
+    theme::AddIcon(*busy, "Icon", "hourglass_empty", 48, color::TextSecondary, {-170, 0});
+    Label(*busy, "Text", L("Signing in..."), TextRole::Body, {30, 0}, {400, 72}, color::TextSecondary);
     form->LodingImage = busy;
-    form->NotVerificationCodeButton =
-        LinkButton(root, "NotVerificationCodeButton", L("Didn't receive the verification code?"), {0, -300}, {900, 70});
+    form->NotVerificationCodeButton = LinkButton(root, "NotVerificationCodeButton",
+                                                 L("Didn't receive the verification code?"), {0, -300}, {984, 72});
 }
 
 }  // namespace
@@ -198,11 +185,11 @@ void RegisterLoginTemplates() {
 void LogoutListen::RegisterPopupTemplate() {
     engine::PopupTemplate logout;
     logout.build = [](GameObject& root, engine::UIPopup& popup) {
-        AddImage(root, "Cover", Color(0, 0, 0, 0.6f), true);
-        auto* panel = AddImage(root, "Panel", Color::FromBytes(48, 56, 74), false, {780, 460})->gameObject();
-        auto* message = AddText(*panel, "Message", "", 34, {0, 80}, {700, 200});
-        auto* button = AddButton(*panel, "Button", "", {0, -130});
-        auto* caption = button->gameObject()->GetComponentInChildren<engine::Text>();
+        ui_build::AddImage(root, "Cover", color::Overlay, true);
+        auto* panel = theme::AddPanel(root, "Panel", color::Surface, theme::radius::Large, {840, 480})->gameObject();
+        auto* message = Label(*panel, "Message", "", TextRole::Body, {0, 90}, {760, 200});
+        auto* button = theme::AddPrimaryButton(*panel, "Button", "", {0, -130}, {600, size::ButtonHeight});
+        auto* caption = button->gameObject()->FindChild("Text")->GetComponent<engine::Text>();
         popup.labels = {message, caption};
         root.AddComponent<LogoutPopup>()->button = button;
     };
