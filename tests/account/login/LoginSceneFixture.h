@@ -42,16 +42,18 @@ class TestClient final : public platform::HttpClient {
 public:
     explicit TestClient(engine::MainThreadQueue& queue) : inner_(queue) {}
 
+    // Main thread only, as the request layer sends.
     platform::HttpRequestHandle Send(platform::HttpClientRequest request, Callback onDone) override {
-        if (bend) bend(request);
         if (auto* app = engine::App::Current()) sentAt.push_back({app->time().time, request.url});
+        sent_.push_back(request);
+        if (bend) bend(request);
         return inner_.Send(std::move(request), std::move(onDone));
     }
 
-    // Requests whose URL holds `path`.
+    // Requests (as the app made them) whose URL holds `path`.
     std::vector<platform::HttpClientRequest> To(const std::string& path) const {
         std::vector<platform::HttpClientRequest> out;
-        for (auto& r : inner_.Requests())
+        for (auto& r : sent_)
             if (r.url.find(path) != std::string::npos) out.push_back(r);
         return out;
     }
@@ -63,11 +65,18 @@ public:
 
 private:
     testing_support::RecordingHttpClient inner_;
+    std::vector<platform::HttpClientRequest> sent_;
 };
 
 inline std::string Field(const platform::HttpClientRequest& request, const std::string& name) {
     for (const auto& f : request.body.fields)
         if (f.name == name) return f.value;
+    return {};
+}
+
+inline std::string FindRequestHeader(const platform::HttpClientRequest& request, const std::string& name) {
+    for (const auto& [key, value] : request.headers)
+        if (key == name) return value;
     return {};
 }
 
@@ -124,7 +133,9 @@ protected:
         auto* stack = GameEntry::UIStack.Get();
         return stack ? dynamic_cast<Form*>(stack->CurrentPanel()) : nullptr;
     }
-    bool Pump(const std::function<bool()>& done, double seconds = 20) { return h.PumpUntil(done, seconds); }
+    bool Pump(const std::function<bool()>& done, double seconds = 20, float dt = 1.0f / 60.0f) {
+        return h.PumpUntil(done, seconds, dt);
+    }
     // Lets the requests on their way come back without waiting for a page.
     void Settle() {
         Pump([&] { return client->Pending() == 0; });
