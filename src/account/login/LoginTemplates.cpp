@@ -151,10 +151,12 @@ void BuildCodeForm(GameObject& root) {
     form->maxInput = watcher;
 
     auto* countdown = Box(root, "countdownParent", {0, 150}, {984, 72})->gameObject();
-    Label(*countdown, "Before", L("Resend in"), TextRole::Body, {-70, 0}, {500, 72}, color::TextSecondary,
+    Label(*countdown, "Before", L("Resend in"), TextRole::Body, {-220, 0}, {500, 72}, color::TextSecondary,
           engine::TextAnchor::MiddleRight);
-    form->countdownNumber = Label(*countdown, "countdownNumber", "0", TextRole::Body, {240, 0}, {120, 72},
-                                  color::TextSecondary, engine::TextAnchor::MiddleLeft);
+    form->countdownNumber = Label(*countdown, "countdownNumber", "0", TextRole::Body, {80, 0}, {100, 72},
+                                  color::TextPrimary, engine::TextAnchor::MiddleCenter);
+    Label(*countdown, "After", L("s"), TextRole::Body, {180, 0}, {100, 72}, color::TextSecondary,
+          engine::TextAnchor::MiddleLeft);
     form->countdownParent = countdown;
     form->restartButton = LinkButton(root, "restartButton", L("Resend code"), {0, 150}, {600, 72});
 
