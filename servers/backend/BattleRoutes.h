@@ -17,6 +17,8 @@ struct BattleRoutesOptions {
     // Secret of the media tokens; empty = DefaultMediaTokenSecret()
     // (MediaTokens.h), which the room service uses to check them.
     std::string mediaTokenSecret;
+    // Room creates one user may make in a minute; more are refused.
+    int createsPerMinute = 10;
 };
 
 // Battle rooms and media tokens under "/vask-pk/". Every route needs a
@@ -29,7 +31,8 @@ struct BattleRoutesOptions {
 // A room is created with its creator as owner (role 1), found by uuid or by
 // its zero-padded code, joined by uuid (role 2 to battle while it waits, 3
 // to watch), has its status changed by any of its members, and ends when its
-// last member leaves. Refusals answer HTTP 200 with a failure code, never
+// last member leaves. A create takes its creator out of every other live room
+// first, as a leave does. Refusals answer HTTP 200 with a failure code, never
 // 401/403 (which the app treats as a logout).
 // Media tokens are signed for the signed-in user: the messaging token for an
 // account, the video token for a channel, uid and video role 1 or 2

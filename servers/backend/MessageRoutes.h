@@ -17,6 +17,10 @@ struct MessageRoutesOptions {
     // The newest version of the version list; empty: the app's build
     // version (GameVersion of the build information asset).
     std::string appVersion;
+    // Uploads need no sign-in, so their total is capped: past it a new one
+    // is refused with HTTP 413 (the stored ones stay: avatars and feedback
+    // point at them).
+    size_t uploadQuotaBytes = 256 * 1024 * 1024;
 };
 
 // The message centre, help and feedback, share pictures, activities, the

@@ -22,8 +22,6 @@ void MorvexaUIComponent::Awake() {
     engine::GameObject* root = InstanceRoot();
     root->ReplaceTransform<engine::RectTransform>();
     if (!root->GetComponent<engine::Canvas>()) root->AddComponent<engine::Canvas>();
-    // Without a raycaster no page under this canvas would take a touch.
-    if (!root->GetComponent<engine::GraphicRaycaster>()) root->AddComponent<engine::GraphicRaycaster>();
     auto* scaler = root->GetComponent<engine::CanvasScaler>();
     if (!scaler) scaler = root->AddComponent<engine::CanvasScaler>();
     scaler->set_uiScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
@@ -61,6 +59,8 @@ void UGuiGroupHelper::Awake() {
     auto* canvas = gameObject()->GetComponent<engine::Canvas>();
     if (!canvas) canvas = gameObject()->AddComponent<engine::Canvas>();
     m_CachedCanvas = canvas;
+    // Without a raycaster no pointer reaches the group's pages.
+    if (!gameObject()->GetComponent<engine::GraphicRaycaster>()) gameObject()->AddComponent<engine::GraphicRaycaster>();
 }
 
 void UGuiGroupHelper::SetDepth(int depth) {

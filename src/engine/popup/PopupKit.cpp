@@ -75,8 +75,7 @@ Canvas* PopupKit::OverlayCanvas() {
     canvas->set_renderMode(RenderMode::ScreenSpaceOverlay);
     canvas->set_sortingOrder(kOverlaySortingOrder);
     root->AddComponent<CanvasScaler>();
-    // Pop-up buttons take touches, and a pop-up's cover keeps them from the
-    // page below.
+    // Pop-up buttons take real pointer events like any other control.
     root->AddComponent<GraphicRaycaster>();
     ApplyScaler(*canvas);
     g_overlay.Reset(canvas);

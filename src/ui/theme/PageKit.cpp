@@ -114,6 +114,36 @@ public:
     }
 };
 
+// Splits a list row between title and detail: the detail as wide as its
+// text (at most half the row), the title the rest, so a detail set later
+// (from a reply) is neither cut nor wrapped while there is room.
+class ListRowLayout : public engine::Component {
+public:
+    engine::Weak<engine::Text> title;
+    engine::Weak<engine::Text> detail;
+    float left = 0;
+    float right = 0;
+
+    void Apply() {
+        auto* t = title.Get();
+        auto* d = detail.Get();
+        auto* row = dynamic_cast<RectTransform*>(transform());
+        if (!t || !d || !row) return;
+        float available = std::max(0.0f, row->rect().width - left - right);
+        float dw = d->text().empty() ? 0 : std::min(std::ceil(d->preferredWidth()) + 2, available / 2);
+        RectTransform* dr = d->rectTransform();
+        Vec2 size{dw, 0}, pos{-right - dw / 2, 0};
+        if (dr->sizeDelta() != size || dr->anchoredPosition() != pos) dr->SetPlacement({1, 0}, {1, 1}, size, pos);
+        RectTransform* tr = t->rectTransform();
+        Vec2 min{left, 0}, max{-right - dw - (dw > 0 ? space::S : 0), 0};
+        if (tr->offsetMin() != min || tr->offsetMax() != max) {
+            tr->set_offsetMin(min);
+            tr->set_offsetMax(max);
+        }
+    }
+    void LateUpdate() override { Apply(); }
+};
+
 // Turns its object at a steady pace on unscaled time (the loading spinner
 // keeps going while the game is paused).
 class Spinner : public engine::Component {
@@ -133,17 +163,9 @@ engine::Button* MakeButton(GameObject& parent, const std::string& name, const st
     rect->set_anchoredPosition(pos);
     rect->set_sizeDelta(size);
     GameObject& go = *rect->gameObject();
-    float r = std::min(radius::Pill, size.y / 2);
+    float r = size.y / 2;
     MakeRounded(go, primary ? color::Primary : color::Surface, r);
-    if (!primary) {
-        auto* outline = Child(go, "Outline");
-        ui_build::Stretch(*outline->gameObject());
-        auto* ring = outline->gameObject()->AddComponent<engine::Image>();
-        ring->set_sprite(RoundedSprite(r, 3));
-        ring->set_type(engine::Image::Type::Sliced);
-        ring->set_color(color::Primary);
-        ring->raycastTarget = false;
-    }
+    if (!primary) AddOutline(go, "Outline", color::Primary, r, 3);
     auto* button = go.AddComponent<engine::Button>();
     AddLabel(go, "Text", label, TextRole::Button, primary ? color::OnPrimary : color::TextPrimary,
              engine::TextAnchor::MiddleCenter);
@@ -204,6 +226,17 @@ engine::Image* MakeRounded(GameObject& go, Color colour, float cornerRadius) {
     image->set_type(engine::Image::Type::Sliced);
     image->set_color(colour);
     return image;
+}
+
+engine::Image* AddOutline(GameObject& parent, const std::string& name, Color colour, float cornerRadius, float width) {
+    RectTransform* rect = Child(parent, name);
+    ui_build::Stretch(*rect->gameObject());
+    auto* ring = rect->gameObject()->AddComponent<engine::Image>();
+    ring->set_sprite(RoundedSprite(cornerRadius, width));
+    ring->set_type(engine::Image::Type::Sliced);
+    ring->set_color(colour);
+    ring->raycastTarget = false;
+    return ring;
 }
 
 engine::Image* AddPanel(GameObject& parent, const std::string& name, Color colour, float cornerRadius, Vec2 panelSize) {
@@ -308,12 +341,15 @@ ListRow AddListRow(GameObject& parent, const std::string& name, const std::strin
                                                    {-right - size::Icon / 2 + space::S, 0});
         right += size::Icon;
     }
-    const float detailWidth = 360;
     row.title = AddLabel(*row.root, "Title", title, TextRole::Body);
-    row.title->rectTransform()->Stretch(left, 0, right + detailWidth * 0.6f, 0);
     row.detail = AddLabel(*row.root, "Detail", detail, TextRole::Caption, color::TextSecondary,
                           engine::TextAnchor::MiddleRight);
-    row.detail->rectTransform()->SetPlacement({1, 0}, {1, 1}, {detailWidth, 0}, {-right - detailWidth / 2, 0});
+    auto* layout = row.root->AddComponent<ListRowLayout>();
+    layout->title = row.title;
+    layout->detail = row.detail;
+    layout->left = left;
+    layout->right = right;
+    layout->Apply();
     return row;
 }
 
@@ -421,7 +457,7 @@ void RegisterPopupLooks() {
     toast.autoHideSeconds = 2.0f;
     toast.showAnimation.offset = {0, -40};
     toast.build = [](GameObject& root, engine::UIPopup& popup) {
-        engine::Image* panel = AddPanel(root, "Background", color::ToastBackground, radius::Pill, {840, 144});
+        engine::Image* panel = AddPanel(root, "Background", color::ToastBackground, 72, {840, 144});
         RectTransform* rect = panel->rectTransform();
         rect->SetAnchors({0.5f, 0.25f}, {0.5f, 0.25f});
         // Taps go through to the page while the toast shows.

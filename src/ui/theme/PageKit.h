@@ -53,6 +53,10 @@ engine::Image* AddPanel(engine::GameObject& parent, const std::string& name, eng
                         float cornerRadius = radius::Medium, engine::Vec2 panelSize = {});
 // Gives an existing object the rounded-rectangle look (an Image).
 engine::Image* MakeRounded(engine::GameObject& go, engine::Color colour, float cornerRadius = radius::Medium);
+// A rounded outline `width` units wide stretched over a new child `name`
+// (a frame or a selection ring; it takes no taps).
+engine::Image* AddOutline(engine::GameObject& parent, const std::string& name, engine::Color colour,
+                          float cornerRadius = radius::Medium, float width = 3);
 
 // ---- Title bar ----
 struct TitleBar {

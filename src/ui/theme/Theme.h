@@ -72,7 +72,7 @@ namespace radius {
 inline constexpr float Small = 12;   // chips, small badges
 inline constexpr float Medium = 24;  // buttons, inputs, rows
 inline constexpr float Large = 40;   // cards, dialogs
-inline constexpr float Pill = 500;   // fully round ends (shrinks to half the height)
+// Fully round ends: pass half the part's height (the buttons do).
 }  // namespace radius
 
 namespace size {

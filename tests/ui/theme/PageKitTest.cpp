@@ -16,7 +16,7 @@
 #include "engine/popup/PopupKit.h"
 #include "engine/popup/UIButtonMessage.h"
 #include "engine/popup/UIPopup.h"
-#include "engine/render/Offscreen.h"
+#include "support/RenderScreen.h"
 #include "ui/theme/PageKit.h"
 
 using namespace engine;
@@ -55,13 +55,7 @@ protected:
         Screen::Reset();
     }
 
-    TexturePtr Render() {
-        Canvas::ForceUpdateCanvases();
-        OffscreenRenderer r(Screen::width(), Screen::height());
-        EXPECT_TRUE(r.ok()) << r.error();
-        r.Render(Color::Black());
-        return r.ReadPixels();
-    }
+    TexturePtr Render() { return testing_support::RenderScreen(); }
     // The pixel at the centre of an object, offset by (dx, dy) screen pixels.
     Rgba8 PixelAt(const TexturePtr& p, const std::string& path, float dx = 0, float dy = 0) {
         UiDriver ui(app.get());
