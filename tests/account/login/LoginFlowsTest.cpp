@@ -5,6 +5,7 @@
 #include "account/login/LogoutListen.h"
 #include "backend/api/WebRequestFailEvent.h"
 #include "framework/EventComponent.h"
+#include "servers/backend/PartnerTokens.h"
 #include "services/onlinetime/BuriedPoint.h"
 #include "shell/MorvexaUIComponent.h"
 #include "shell/PopUpdataVer.h"
@@ -13,7 +14,17 @@ using namespace login_test;
 
 namespace {
 
-constexpr const char* kPartnerLink = "morvexa://login?Login&channelUuid=demo&dulmEduToken=abc==&operatorCode=1";
+// A partner token the development channel signed ("<partner user>.<sign>"),
+// as the stand-in prints it at start. (Padding inside a value, "abc==", is
+// the link parser's test.)
+std::string PartnerToken() {
+    const std::string channel = servers::kDevPartnerChannel;
+    return servers::SignPartnerToken(servers::DefaultPartnerChannels().at(channel), channel, "dev-partner-user");
+}
+std::string PartnerLink() {
+    return std::string("morvexa://login?Login&channelUuid=") + servers::kDevPartnerChannel +
+           "&dulmEduToken=" + PartnerToken() + "&operatorCode=1";
+}
 constexpr const char* kProbe = "special/show/list";
 
 // Makes every request to `path` fail (404) while `when` holds.
@@ -42,7 +53,9 @@ protected:
     }
     void ExpectNothingSecretLogged() {
         for (const auto& line : Logs()) {
-            for (const char* secret : {"abc==", "dulmEduToken", "channelUuid", "morvexa://", "operatorCode"})
+            for (const std::string& secret :
+                 {PartnerToken(), std::string("abc=="), std::string("dulmEduToken"), std::string("channelUuid"),
+                  std::string("morvexa://"), std::string("operatorCode")})
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }
@@ -67,7 +80,7 @@ TEST_F(LoginFlowsTest, ALoggedOutRecordStaysOnTheLoginForm) {
 }
 
 TEST_F(LoginFlowsTest, ALaunchPartnerLinkSignsInAfterTheFormWithoutTheProbe) {
-    links->SetLaunchURL(kPartnerLink);
+    links->SetLaunchURL(PartnerLink());
     LoadLoginWithRecord(server->IssueToken("user-1"));
     ASSERT_TRUE(Pump([&] { return CurrentPage() == UIFormAssetNames::View_Login; }));
     EXPECT_EQ(client->Count("dulmEduLogin"), 0u) << "handled once the form is set up";
@@ -75,8 +88,8 @@ TEST_F(LoginFlowsTest, ALaunchPartnerLinkSignsInAfterTheFormWithoutTheProbe) {
     EXPECT_EQ(client->Count(kProbe), 0u) << "the link replaces the stored-token probe";
     auto partner = client->To("dulmEduLogin");
     ASSERT_EQ(partner.size(), 1u);
-    EXPECT_EQ(Field(partner[0], "dulmEduToken"), "abc==") << "the token arrives whole";
-    EXPECT_EQ(Field(partner[0], "channelUuid"), "demo");
+    EXPECT_EQ(Field(partner[0], "dulmEduToken"), PartnerToken()) << "the token arrives whole";
+    EXPECT_EQ(Field(partner[0], "channelUuid"), servers::kDevPartnerChannel);
     EXPECT_EQ(Field(partner[0], "operatorCode"), "1");
     h.Step();
     auto login = GameEntry::UserData->GetUserLoginData();
@@ -224,7 +237,7 @@ TEST_F(LoginFlowsTest, APartnerLoginDuringTheVersionChainLeavesMainAlone) {
     LoadLoginWithRecord(server->IssueToken("user-1"));
     ASSERT_TRUE(Pump([&] { return ActiveScene() == "Main"; }));
     client->bend = FailWhile("getSysConfigList", [&] { return ActiveScene() == "Login"; });
-    links->Arrive(kPartnerLink);
+    links->Arrive(PartnerLink());
     ASSERT_TRUE(Pump([&] { return ActiveScene() == "Login"; }));
     ASSERT_TRUE(Pump([&] { return ActiveScene() == "Main" && CurrentPage() == UIFormAssetNames::FirstPage; }));
     const size_t versionChecks = client->Count("selectVersion");
