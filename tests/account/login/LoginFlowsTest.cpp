@@ -262,3 +262,28 @@ TEST_F(LoginFlowsTest, ForcedLogoutOnAClosedAccountUsesItsOwnTexts) {
     EXPECT_EQ(popup->Label(0)->text(), GameEntry::GetLocalText("CancelAccount.CancelAccount"));
     EXPECT_EQ(popup->Label(1)->text(), GameEntry::GetLocalText("CancelAccount.confirm"));
 }
+
+TEST_F(LoginFlowsTest, LoginCtrlHelpersReportOkAndNeverTheToken) {
+    ASSERT_NE(EnterLogin(), nullptr);
+    backend::UserLoginData data;
+    data.phoneArea = "886";
+    data.phoneNumber = "0922222222";
+    std::vector<std::string> messages;
+    bool sent = false, signedIn = false;
+    LoginCtrl::SendVerificationCode(data, [&] { sent = true; }, [&](const std::string& m) { messages.push_back(m); });
+    ASSERT_TRUE(Pump([&] { return sent; }));
+    LoginCtrl::Login("000000" == SmsCode("886", "0922222222") ? "111111" : "000000", data, [&] { signedIn = true; },
+                     [&](const std::string& m) { messages.push_back(m); });
+    Settle();
+    EXPECT_FALSE(signedIn);
+    LoginCtrl::Login(SmsCode("886", "0922222222"), data, [&] { signedIn = true; },
+                     [&](const std::string& m) { messages.push_back(m); });
+    ASSERT_TRUE(Pump([&] { return signedIn; }));
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "OK");
+    EXPECT_NE(messages[1], "OK") << "a refused code is reported";
+    EXPECT_EQ(messages[2], "OK") << "the token stays out of the caller's display";
+    auto login = GameEntry::UserData->GetUserLoginData();
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(server->UserOfToken(login->token));
+}

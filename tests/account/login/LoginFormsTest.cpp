@@ -42,6 +42,10 @@ TEST_F(LoginSceneTest, NextNeedsTheAgreementAndATapOnItShowsTheTip) {
     ASSERT_TRUE(ui.Tap(PathOf(form, "agreeToggle")));
     h.Step();
     EXPECT_FALSE(next->interactable()) << "unticked again, whatever the number";
+
+    ASSERT_TRUE(ui.Tap(PathOf(form, "languageButton")));
+    h.Step();
+    EXPECT_EQ(CurrentPage(), UIFormAssetNames::UIView_E00_1_LanguageSetting);
 }
 
 TEST_F(LoginSceneTest, TheAreaSelectorOpensOnlyAfterTheUnlockCodeAndEightySixTakesElevenDigits) {
@@ -161,6 +165,19 @@ TEST_F(LoginSceneTest, TheSixthDigitSignsInOnceAndTheRecordIsStoredEncrypted) {
     EXPECT_EQ(client->Count("vask/login"), 1u);
 
     ASSERT_TRUE(Pump([&] { return ActiveScene() == "Main"; }));
+    EXPECT_EQ(client->Count("checkUserStatus"), 1u);
+    auto asked = Tracked("get_VerificationCode");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(asked[0].front().second), "0912345678");
+    auto results = Tracked("login_Result");
+    ASSERT_EQ(results.size(), 1u);
+    auto property = [&](const std::string& name) {
+        for (const auto& [key, value] : results[0])
+            if (key == name) return value;
+        return platform::AnalyticsValue{};
+    };
+    EXPECT_EQ(std::get<bool>(property("if_success")), true);
+    EXPECT_EQ(std::get<std::string>(property("phone_number")), " 0912345678");
     h.Step();
     auto login = GameEntry::UserData->GetUserLoginData();
     ASSERT_TRUE(login);

@@ -18,10 +18,12 @@
 #include "engine/core/Templates.h"
 #include "engine/popup/PopupKit.h"
 #include "engine/popup/UIPopup.h"
+#include "platform/analytics/RecordingAnalytics.h"
 #include "platform/deeplink/DeepLinkSource.h"
 #include "platform/system/PushClient.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/Modules.h"
+#include "services/analytics/AnalyticsSdk.h"
 #include "services/crypto/SymmetryEncrypt.h"
 #include "services/mobile/MobileServices.h"
 #include "services/userdata/UserDataConfigComponent.h"
@@ -88,6 +90,8 @@ protected:
         VerificationCodeCountdown::Reset();
         links = std::make_shared<platform::ScriptedDeepLinkSource>();
         platform::SetDeepLinks(links);
+        analytics = std::make_shared<platform::RecordingAnalytics>();
+        AnalyticsSdk::Set(analytics);
         push = std::make_shared<platform::RecordingPushClient>();
         MobileServices::SetPush(push);
         logSink = engine::Log::AddSink([this](const engine::LogLine& line) {
@@ -119,6 +123,7 @@ protected:
         engine::PopupKit::Clear();
         platform::SetDeepLinks(nullptr);
         MobileServices::SetPush(nullptr);
+        AnalyticsSdk::Set(nullptr);
         LoginConfig::Override(std::nullopt);
     }
 
@@ -162,6 +167,14 @@ protected:
         auto it = smsCodes.find(area + " " + number);
         return it == smsCodes.end() ? std::string() : it->second;
     }
+    // The properties of the tracked events of that name, in order.
+    std::vector<platform::AnalyticsProperties> Tracked(const std::string& event) const {
+        std::vector<platform::AnalyticsProperties> out;
+        for (const auto& call : analytics->Calls())
+            if (call.kind == platform::RecordingAnalytics::Kind::Track && call.eventName == event)
+                out.push_back(call.properties);
+        return out;
+    }
     std::vector<std::string> Logs() {
         std::lock_guard lock(mutex);
         return logLines;
@@ -193,6 +206,7 @@ protected:
     testing_support::HeadlessApp h;
     std::shared_ptr<platform::ScriptedDeepLinkSource> links;
     std::shared_ptr<platform::RecordingPushClient> push;
+    std::shared_ptr<platform::RecordingAnalytics> analytics;
     std::unique_ptr<servers::BackendServer> server;
     std::shared_ptr<TestClient> client;
     std::unique_ptr<backend::ServerAddresses> addresses;
