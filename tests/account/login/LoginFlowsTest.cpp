@@ -287,3 +287,19 @@ TEST_F(LoginFlowsTest, LoginCtrlHelpersReportOkAndNeverTheToken) {
     ASSERT_TRUE(login);
     EXPECT_TRUE(server->UserOfToken(login->token));
 }
+
+TEST_F(LoginFlowsTest, AFailedVersionCheckShowsItsMessageAndIsAskedAgain) {
+    int versionRequests = 0;
+    auto failSecond = FailWhile("selectVersion", [&] { return ++versionRequests == 2; });
+    client->bend = [&](platform::HttpClientRequest& r) {
+        if (r.url.find("selectVersion") != std::string::npos) failSecond(r);
+    };
+    h.app().Scenes().LoadScene("Login");
+    ASSERT_TRUE(Pump([&] {
+        for (auto* popup : engine::GameObject::FindObjectsOfType<engine::UIPopup>())
+            if (popup->popupName() == "Toast") return true;
+        return false;
+    }, 20, 0.1f)) << "the failure's message";
+    ASSERT_TRUE(Pump([&] { return CurrentPage() == UIFormAssetNames::View_Login; }, 20, 0.1f));
+    EXPECT_EQ(client->Count("selectVersion"), 3u);
+}

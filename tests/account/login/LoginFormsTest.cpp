@@ -2,6 +2,7 @@
 
 #include "engine/canvas/Dropdown.h"
 #include "engine/canvas/Image.h"
+#include "shell/h5/H5UIView.h"
 
 using namespace login_test;
 
@@ -42,6 +43,16 @@ TEST_F(LoginSceneTest, NextNeedsTheAgreementAndATapOnItShowsTheTip) {
     ASSERT_TRUE(ui.Tap(PathOf(form, "agreeToggle")));
     h.Step();
     EXPECT_FALSE(next->interactable()) << "unticked again, whatever the number";
+
+    // The agreements open as in-app pages once the server sent them.
+    ASSERT_TRUE(Pump([&] { return form->faqInfoList.size() == 2; }));
+    ASSERT_TRUE(ui.Tap(PathOf(form, "privacyAgreement")));
+    h.Step();
+    auto* page = Current<H5UIView>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Title->text(), "Privacy policy");
+    GameEntry::UIStack->Back();
+    h.Step();
 
     ASSERT_TRUE(ui.Tap(PathOf(form, "languageButton")));
     h.Step();
