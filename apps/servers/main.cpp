@@ -27,6 +27,7 @@
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/BattleRoutes.h"
 #include "servers/backend/Modules.h"
+#include "servers/backend/PartnerTokens.h"
 #include "servers/push/PushServer.h"
 #include "servers/rooms/RoomServer.h"
 
@@ -127,6 +128,8 @@ int main(int argc, char** argv) {
     pushOptions.port = opt.pushPort;
     pushOptions.userOfToken = [&backend](const std::string& token) { return backend.UserOfToken(token); };
     servers::PushServer push(pushOptions);
+    // A logged-out token's sockets close with it.
+    backend.OnTokenRevoked([&push](const std::string& token) { push.CloseConnectionsOfToken(token); });
     if (!push.Start(&error)) {
         std::fprintf(stderr, "morvexa-servers: push: %s\n", error.c_str());
         backend.Stop();
@@ -163,11 +166,19 @@ int main(int argc, char** argv) {
     std::printf("backend %s\n", backend.BaseUrl().c_str());
     std::printf("push %s\n", push.Url().c_str());
     std::printf("rooms %s\n", rooms.Url().c_str());
+    // A partner login link signed for a development partner user, to open
+    // with the app (`morvexa '<link>'`), like the SMS outbox's codes.
+    const std::string channel = servers::kDevPartnerChannel;
+    const std::string partnerToken =
+        servers::SignPartnerToken(servers::DefaultPartnerChannels().at(channel), channel, "dev-partner-user");
+    std::printf("[partner login] morvexa://partner?action=dulmEduLogin&channelUuid=%s&dulmEduToken=%s&operatorCode=dev\n",
+                channel.c_str(), partnerToken.c_str());
     std::fflush(stdout);
 
     int sig = 0;
     sigwait(&stopSignals, &sig);
     engine::Log::Info("stopping the stand-in servers", "servers");
+    backend.OnTokenRevoked(nullptr);
     rooms.Stop();
     push.Stop();
     backend.Stop();

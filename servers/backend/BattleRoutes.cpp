@@ -1,6 +1,8 @@
 #include "servers/backend/BattleRoutes.h"
 
 #include <cstdio>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -52,12 +54,28 @@ constexpr int kEnded = 3;
 constexpr int kOwner = 1;
 constexpr int kBattler = 2;
 constexpr int kWatcher = 3;
+// Envelope code of a create refused for its rate (HTTP 200).
+constexpr int kTooManyCreates = 429;
 
 struct Context {
     BattleRoutesOptions options;
     std::string secret;
     std::function<int()> nextCode;
     int64_t Now() const { return NowSeconds(options.nowSeconds); }
+
+    // The times of each user's creates within the last minute.
+    std::mutex createsMutex;
+    std::map<std::string, std::deque<int64_t>> creates;
+    // Counts a create of `user` now; false when the minute's are used up.
+    bool MayCreate(const std::string& user) {
+        const int64_t now = Now();
+        std::lock_guard lock(createsMutex);
+        auto& times = creates[user];
+        while (!times.empty() && now - times.front() >= 60) times.pop_front();
+        if (static_cast<int>(times.size()) >= options.createsPerMinute) return false;
+        times.push_back(now);
+        return true;
+    }
 };
 using ContextPtr = std::shared_ptr<Context>;
 
@@ -244,6 +262,17 @@ std::optional<std::string> FreeCode(Database& db, Context& ctx) {
     return std::nullopt;
 }
 
+// Takes `user` out of the room; a room left empty ends, which frees its code.
+bool RemoveMember(Database& db, const std::string& roomUuid, const std::string& user) {
+    if (db.Run("DELETE FROM battle_room_members WHERE room_uuid = ? AND user_uuid = ?", {roomUuid, user}) != 1)
+        return false;
+    auto left = db.Query("SELECT COUNT(*) FROM battle_room_members WHERE room_uuid = ?", {roomUuid});
+    if (!left || left->empty()) return false;
+    if (Database::Int((*left)[0][0]) == 0)
+        return db.Run("UPDATE battle_rooms SET status = ? WHERE uuid = ?", {int64_t{kEnded}, roomUuid}) == 1;
+    return true;
+}
+
 // ---- routes ----
 
 void CreateRoom(BackendCall& c, Context& ctx) {
@@ -269,10 +298,20 @@ void CreateRoom(BackendCall& c, Context& ctx) {
     auto uid = OwnMemberUid(c, ctx, self);
     if (!uid) return;
 
+    if (!ctx.MayCreate(user)) return c.Fail(kTooManyCreates, "too many rooms created, please wait a minute");
+
     Database& db = *c.server.Db();
     std::optional<Room> created;
     std::string refusal = "the room could not be stored";
     const bool ok = db.Transaction([&] {
+        // One user is in one live room at a time: a new room is a leave of
+        // the others, so a user can never hold more than one code.
+        auto others = db.Query("SELECT m.room_uuid FROM battle_room_members m JOIN battle_rooms r ON r.uuid = m.room_uuid "
+                               "WHERE m.user_uuid = ? AND r.status IN (1, 2)",
+                               {user});
+        if (!others) return false;
+        for (const auto& r : *others)
+            if (!RemoveMember(db, Database::Text(r[0]), user)) return false;
         auto code = FreeCode(db, ctx);
         if (!code) {
             refusal = "no free room code";
@@ -407,15 +446,7 @@ void LeaveRoom(BackendCall& c) {
     if (!rows || rows->empty()) return c.Fail(kNotAllowed, "not a member of this room");
     if (std::to_string(Database::Int((*rows)[0][0])) != c.Match(2))
         return c.Fail(kNotAllowed, "the user id is not the signed-in member's");
-    const bool ok = db.Transaction([&] {
-        if (db.Run("DELETE FROM battle_room_members WHERE room_uuid = ? AND user_uuid = ?", {room->uuid, user}) != 1)
-            return false;
-        auto left = db.Query("SELECT COUNT(*) FROM battle_room_members WHERE room_uuid = ?", {room->uuid});
-        if (!left || left->empty()) return false;
-        if (Database::Int((*left)[0][0]) == 0)
-            return db.Run("UPDATE battle_rooms SET status = ? WHERE uuid = ?", {int64_t{kEnded}, room->uuid}) == 1;
-        return true;
-    });
+    const bool ok = db.Transaction([&] { return RemoveMember(db, room->uuid, user); });
     if (!ok) return c.Fail(kServerError, "the leave could not be stored");
     c.Ok();
 }

@@ -19,6 +19,8 @@ struct BattleRoutesOptions {
     // Secret of the media tokens; empty = DefaultMediaTokenSecret()
     // (MediaTokens.h), which the room service uses to check them.
     std::string mediaTokenSecret;
+    // Room creates one user may make in a minute; more are refused.
+    int createsPerMinute = 10;
 };
 
 // Battle rooms and media tokens under "/vask-pk/". Every route needs a
@@ -31,7 +33,8 @@ struct BattleRoutesOptions {
 // A room is created with its creator as owner (role 1), found by uuid or by
 // its zero-padded code, joined by uuid (role 2 to battle while it waits, 3
 // to watch), has its status changed by any of its members, and ends when its
-// last member leaves. Refusals answer HTTP 200 with a failure code, never
+// last member leaves. A create takes its creator out of every other live room
+// first, as a leave does. Refusals answer HTTP 200 with a failure code, never
 // 401/403 (which the app treats as a logout).
 // Every identity is the signed-in user's own: a member `uid` in a create or
 // join body must be the caller's `userID` (the profile module's, which must

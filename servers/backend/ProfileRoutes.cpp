@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 #include "servers/backend/BackendServer.h"
 
 namespace servers {
 namespace {
+
+// The longest short profile text (name, real name, area, ...), in UTF-16
+// units as the input fields count.
+constexpr size_t kShortTextLimit = 64;
 
 using nlohmann::ordered_json;
 
@@ -341,7 +346,14 @@ void UpdateUserInfo(BackendCall& c, const Context& ctx) {
         };
         for (const auto& [field, members] : texts) {
             if (!c.HasParam(field)) continue;
-            for (const char* m : members) info[m] = c.Param(field);
+            const std::string value = c.Param(field);
+            // Every ranking and room reply carries these; the profile pages'
+            // inputs stop well before this.
+            if (engine::Utf16UnitCount(value) > kShortTextLimit) {
+                error = std::string(field) + " is longer than " + std::to_string(kShortTextLimit) + " characters";
+                return false;
+            }
+            for (const char* m : members) info[m] = value;
             any = true;
         }
         for (const char* field : {"latitude", "longitude"}) {

@@ -73,7 +73,7 @@ protected:
 
 TEST_F(BattleRoutesTest, CodesStayUniqueAmongLiveRoomsAndComeBackWhenARoomEnds) {
     const std::string first = Create();
-    const std::string second = Create();
+    const std::string second = Create(other);  // a second create of the owner would end the first
     auto a = Send("GET", "/vask-pk/room/" + first, owner).second["data"];
     auto b = Send("GET", "/vask-pk/room/" + second, owner).second["data"];
     EXPECT_EQ(a["code"], "0007");
