@@ -358,7 +358,9 @@ void RtcEngine::Connect() {
                                     return media && media->OnWorker(m);
                                 }});
     socket_->OnOpen = [this] {
-        socket_->Send(nlohmann::json{{"op", "join"}, {"appId", appId_}, {"token", token_}}.dump());
+        socket_->Send(nlohmann::json{{"op", "join"}, {"appId", appId_}, {"token", token_}, {"uid", wantedUid_},
+                                     {"channel", channel_}}
+                          .dump());
     };
     socket_->OnMessage = [this](const WebSocketMessage& m) {
         if (!m.binary) OnText(m.data);

@@ -78,6 +78,14 @@ TEST_F(FakeRtcTest, BroadcastersSeeEachOtherAndTheAudienceMayNotSend) {
     EXPECT_EQ(c->Role(), platform::RtcClientRole::Audience);
     ASSERT_TRUE(SeesShade(*c, 1, 90, *a));
     ASSERT_TRUE(SeesShade(*a, 2, 120, *b));
+    std::vector<platform::RtcStats> stats;
+    c->OnRtcStats = [&](const platform::RtcStats& s) { stats.push_back(s); };
+    ASSERT_TRUE(Run([&] {
+        Push(*a, 90);
+        return !stats.empty();
+    }));
+    EXPECT_GT(stats[0].rxKBitRate, 0) << "what came in over the last 2 s";
+    EXPECT_EQ(stats[0].txKBitRate, 0) << "the audience sends nothing";
 
     // A hand-made media packet from the audience is refused by the service.
     auto raw = hub.Sockets()({hub.Address() + room::kMediaPath, nullptr});
