@@ -100,7 +100,7 @@ void BM_RoomOfEight(benchmark::State& state) {
     }
     // A second to settle (key frames for everybody), then the measured run.
     const double seconds = double(state.range(0));
-    std::vector<int64_t> latency, encode, decode;
+    std::vector<int64_t> latency, encode, decode, send;
     size_t sent = 0;
     for (auto _ : state) {
         for (int pass = 0; pass < 2; ++pass) {
@@ -143,6 +143,7 @@ void BM_RoomOfEight(benchmark::State& state) {
                 latency.insert(latency.end(), t.latencyMicros.begin(), t.latencyMicros.end());
                 encode.insert(encode.end(), t.encodeMicros.begin(), t.encodeMicros.end());
                 decode.insert(decode.end(), t.decodeMicros.begin(), t.decodeMicros.end());
+                send.insert(send.end(), t.sendMicros.begin(), t.sendMicros.end());
             }
         }
     }
@@ -158,6 +159,8 @@ void BM_RoomOfEight(benchmark::State& state) {
     state.counters["relay_p99_ms"] = Percentile(relay.relayMicros, 0.99);
     state.counters["encode_median_ms"] = Percentile(encode, 0.5);
     state.counters["encode_p99_ms"] = Percentile(encode, 0.99);
+    state.counters["send_median_ms"] = Percentile(send, 0.5);
+    state.counters["send_p99_ms"] = Percentile(send, 0.99);
     state.counters["decode_median_ms"] = Percentile(decode, 0.5);
     state.counters["decode_p99_ms"] = Percentile(decode, 0.99);
     members.clear();

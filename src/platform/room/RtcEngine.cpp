@@ -153,6 +153,8 @@ struct RtcEngine::Media {
                 Keep(timings.encodeMicros, took);
             }
             Send(room::MediaKind::Video, encoded->keyFrame, picture->width, picture->height, capture, encoded->bytes);
+            std::lock_guard lock(timingMutex);
+            Keep(timings.sendMicros, NowMicros() - capture);
         }
     }
 

@@ -9,6 +9,7 @@
 #include "engine/io/DataFolder.h"
 #include "platform/room/AudioCapture.h"
 #include "platform/room/FakeRoomHub.h"
+#include "platform/room/RoomServiceConfig.h"
 #include "platform/room/RtcEngine.h"
 #include "support/HeadlessApp.h"
 
@@ -163,6 +164,29 @@ TEST(AudioCaptureTest, OpensOnceUnderSdlsDiskDriver) {
     ASSERT_EQ(engine.Initialize({"0123456789abcdef0123456789abcdef"}), 0);
     EXPECT_EQ(platform::AudioCapture::OpenedCount(), before + 1);
     unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RoomServiceConfigTest, TheFileNamedByTheEnvironmentWinsOverTheAsset) {
+    engine::TempDataFolder folder;
+    const auto file = folder.File("room_service.json");
+    std::ofstream(file) << R"({"AppId":"abc","Address":"ws://127.0.0.1:1"})";
+    setenv("MORVEXA_ROOM_SERVICE_FILE", file.c_str(), 1);
+    auto config = platform::RoomServiceConfig::Load();
+    unsetenv("MORVEXA_ROOM_SERVICE_FILE");
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->appId, "abc");
+    EXPECT_EQ(config->address, "ws://127.0.0.1:1");
+    auto asset = platform::RoomServiceConfig::Load();
+    ASSERT_TRUE(asset) << "the asset's own";
+    EXPECT_EQ(asset->address, "ws://127.0.0.1:18082");
+    std::ofstream(file, std::ios::trunc) << R"({"AppId":""})";
+    std::string error;
+    EXPECT_FALSE(platform::RoomServiceConfig::LoadFile(file.string(), &error));
+    EXPECT_NE(error.find("names no AppId"), std::string::npos);
 }
 
 }  // namespace
