@@ -25,9 +25,9 @@
 #include "platform/crypto/Crypto.h"
 #include "platform/websocket/BeastWebSocketClient.h"
 #include "servers/backend/AccountRoutes.h"
+#include "servers/backend/ProfileRoutes.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/BattleRoutes.h"
-#include "servers/backend/ProfileRoutes.h"
 #include "servers/backend/CatalogueRoutes.h"
 #include "servers/backend/MessageRoutes.h"
 #include "servers/backend/PartnerTokens.h"
@@ -289,8 +289,8 @@ protected:
         servers::BattleRoutesOptions options;
         options.nowSeconds = [this] { return now.load(); };
         options.createsPerMinute = 3;
-        // Members are bound to the users' own ids, which profiles hand out.
-        servers::RegisterProfileRoutes(server);
+        // Room members are the callers' own profile ids.
+        servers::RegisterProfileRoutes(server, {[this] { return now.load(); }, {}});
         servers::RegisterBattleRoutes(server, options);
         ASSERT_TRUE(server.Start());
         owner = server.IssueToken("owner");
