@@ -191,6 +191,8 @@ struct RtcEngine::Media {
         {
             std::lock_guard lock(decodeMutex);
             auto& d = videoDecoders[header->uid];
+            // A decoder starts at a key frame; what comes before one is useless.
+            if (!d && !header->IsKeyFrame()) return true;
             if (!d) d = raw ? MakeRawVideoDecoder() : MakeH264Decoder();
             picture = d->Decode(payload, header->width, header->height);
         }
