@@ -62,6 +62,9 @@ struct Window::Impl {
     WindowSize windowSize;  // the window's inside
     WindowRect screenRect;  // where the screen sits in it
     float aspect = 1;      // the page's width / height
+    // SDL turns the screen saver off when it opens a window; the first
+    // frame hands it back unless a course plays.
+    bool keepAwake = true;
     std::shared_ptr<int> token = std::make_shared<int>(0);
 
     // The screen takes the largest part of the window at the page's aspect.
@@ -178,6 +181,13 @@ bool Window::PumpEvents() {
                 break;
         }
         es = EventSystem::current();
+    }
+    // A course that plays keeps the desktop awake; anything else gives the
+    // screen saver back to the system.
+    const bool awake = Screen::sleepTimeout() == SleepTimeout::NeverSleep;
+    if (awake != s.keepAwake) {
+        s.keepAwake = awake;
+        if (awake) SDL_DisableScreenSaver(); else SDL_EnableScreenSaver();
     }
     // An orientation switch or a new resolution refits the window.
     if (Screen::width() != s.screenRect.width || Screen::height() != s.screenRect.height) s.Refit();
