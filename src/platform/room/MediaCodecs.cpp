@@ -159,9 +159,17 @@ public:
             swsFormat_ = frame_->format;
         }
         if (!sws_) return std::nullopt;
-        uint8_t* dst[1] = {out.pixels.data()};
-        const int dstStride[1] = {out.width * 4};
+        // swscale's vector code writes whole blocks of pixels, past the end
+        // of a row whose width is not a multiple of the block: scale into a
+        // padded picture and copy the rows out.
+        const int row = out.width * 4;
+        const int padded = (row + 63) / 64 * 64;
+        staging_.resize(size_t(padded) * out.height + 64);
+        uint8_t* dst[1] = {staging_.data()};
+        const int dstStride[1] = {padded};
         sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, out.height, dst, dstStride);
+        for (int y = 0; y < out.height; ++y)
+            std::memcpy(out.pixels.data() + size_t(y) * row, staging_.data() + size_t(y) * padded, size_t(row));
         av_frame_unref(frame_.get());
         return out;
     }
@@ -172,6 +180,7 @@ private:
     PacketPtr packet_;
     SwsPtr sws_;
     int swsW_ = 0, swsH_ = 0, swsFormat_ = -1;
+    std::vector<uint8_t> staging_;
 };
 
 class RawVideoEncoder final : public VideoEncoder {
