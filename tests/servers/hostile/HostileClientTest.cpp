@@ -228,6 +228,8 @@ TEST_F(SlowClientsTest, BodiesOverTheLimitOrWithoutTheTokenAreRefusedBeforeTheyA
         // The body never comes: the reply must not wait for it.
         const std::string reply = c.ReadReply();
         EXPECT_EQ(StatusOf(reply), k.status) << k.head;
+        // Without a length the envelope's end is unknown to the client.
+        EXPECT_NE(reply.substr(0, reply.find("\r\n\r\n")).find("Content-Length: "), std::string::npos) << k.head;
         EXPECT_EQ(BodyOf(reply).value("code", 0), k.status) << "the usual envelope";
         EXPECT_TRUE(c.ClosedByPeer()) << "the unread body is not taken for a next request";
     }
