@@ -80,9 +80,11 @@ public:
         return true;
     }
     // What arrives until the peer closes or a whole reply (head plus its
-    // Content-Length) is in, at most `seconds`.
+    // Content-Length) is in, at most `seconds`. Bytes of a next reply that
+    // came in the same read (pipelined answers) are kept for the next call.
     std::string ReadReply(double seconds = 10) {
-        std::string got;
+        std::string got = std::move(pending_);
+        pending_.clear();
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
         while (!Complete(got)) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -93,6 +95,10 @@ public:
             ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n <= 0) break;
             got.append(chunk, static_cast<size_t>(n));
+        }
+        if (size_t length = ReplyLength(got); length > 0 && length < got.size()) {
+            pending_ = got.substr(length);
+            got.resize(length);
         }
         return got;
     }
@@ -119,6 +125,16 @@ private:
         size_t length = std::stoul(got.substr(at + 16));
         return got.size() >= head + 4 + length;
     }
+    // Bytes of the first whole reply with a length in `got`; 0 when none is.
+    static size_t ReplyLength(const std::string& got) {
+        auto head = got.find("\r\n\r\n");
+        if (head == std::string::npos) return 0;
+        auto at = got.find("Content-Length: ");
+        if (at == std::string::npos || at > head) return 0;
+        size_t length = head + 4 + std::stoul(got.substr(at + 16));
+        return got.size() >= length ? length : 0;
+    }
+    std::string pending_;
     int fd_ = -1;
     bool connected_ = false;
 };
