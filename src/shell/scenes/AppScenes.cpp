@@ -41,6 +41,7 @@
 #include "engine/io/DataFolder.h"
 #include "ui/behaviours/DisplayBehaviours.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
+#include "training/course/CourseToShowItemUI.h"
 #include "training/video/VideoManager.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/video/FfmpegVideoPlayer.h"
@@ -227,6 +228,7 @@ void RegisterAppScenes(engine::App& app) {
     RegisterShellTemplates();
     RegisterLoginTemplates();
     H5UIView::RegisterTemplate();
+    RegisterCourseCardTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);
