@@ -1,4 +1,5 @@
 #include "shell/scenes/AppScenes.h"
+#include "training/home/HomeTemplates.h"
 
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
@@ -223,6 +224,9 @@ void RegisterAppScenes(engine::App& app) {
     WireSeams();
     RegisterShellTemplates();
     H5UIView::RegisterTemplate();
+    // The base page with the tab bar, and the home tab (replacing the
+    // shell's placeholder).
+    RegisterHomeTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);

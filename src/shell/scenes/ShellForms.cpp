@@ -145,5 +145,4 @@ void RegisterShellTemplates() {
         form->UIDirection = UIDirection::Vertical;
     });
     Placeholder(UIFormAssetNames::View_Login, "UIView_A04_Login", UIDirection::Vertical);
-    Placeholder(UIFormAssetNames::FirstPage, "View_BasePage", UIDirection::Vertical);
 }
