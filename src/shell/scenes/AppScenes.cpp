@@ -1,6 +1,9 @@
 #include "shell/scenes/AppScenes.h"
 #include "training/home/HomeTemplates.h"
 
+#include "account/login/LoginProcedure.h"
+#include "account/login/LoginTemplates.h"
+#include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
 #include "engine/canvas/EventSystem.h"
@@ -223,9 +226,9 @@ void WireSeams() {
 void RegisterAppScenes(engine::App& app) {
     WireSeams();
     RegisterShellTemplates();
+    RegisterLoginTemplates();
     H5UIView::RegisterTemplate();
-    // The base page with the tab bar, and the home tab (replacing the
-    // shell's placeholder).
+    // The base page with the tab bar, and the home tab.
     RegisterHomeTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
@@ -238,8 +241,8 @@ void RegisterAppScenes(engine::App& app) {
                     procedures->SetEntrance<StartScreenProcedure>();
                     break;
                 case SceneKind::Login:
-                    procedures->AddProcedure<LoginPlaceholderProcedure>();
-                    procedures->SetEntrance<LoginPlaceholderProcedure>();
+                    procedures->AddProcedure<LoginProcedure>();
+                    procedures->SetEntrance<LoginProcedure>();
                     AddResourceProcedures(*procedures);
                     WireResourceUpdates(*procedures);
                     break;
@@ -250,6 +253,9 @@ void RegisterAppScenes(engine::App& app) {
                     procedures->SetEntrance<InitUserDataProcedure>();
                     engine::GameObject::Create("MainLoading")->AddComponent<MainLoading>();
                     AddDeepLinkComponents(*engine::GameObject::Create("DeepLinks"));
+                    // Only here: in "Login" the probe of a logged-out record
+                    // is answered 401, which is no reason for a pop-up.
+                    engine::GameObject::Create("LogoutListen")->AddComponent<LogoutListen>();
                     break;
             }
         };

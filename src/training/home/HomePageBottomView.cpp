@@ -149,7 +149,9 @@ void TabStandInPage::Back() {
 
 namespace {
 
+// Registered only while no real page holds the path.
 void StandIn(const std::string& asset, const std::string& title, bool isTab) {
+    if (engine::Templates::Has(asset)) return;
     engine::Templates::Register(asset, [title, isTab](engine::GameObject& root) {
         theme::SetUpPage(root);
         auto* page = root.AddComponent<TabStandInPage>();
