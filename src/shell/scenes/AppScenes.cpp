@@ -1,4 +1,5 @@
 #include "shell/scenes/AppScenes.h"
+#include "training/home/HomeTemplates.h"
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
@@ -229,6 +230,8 @@ void RegisterAppScenes(engine::App& app) {
     RegisterLoginTemplates();
     H5UIView::RegisterTemplate();
     RegisterCourseCardTemplates();
+    // The base page with the tab bar, and the home tab.
+    RegisterHomeTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);
