@@ -152,10 +152,13 @@ BackendServer::BackendServer(BackendServerOptions options)
     http_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
         return RefuseEarly(req, res) ? res.status : 100;
     });
+    // Always "handled": the library then gives the reply its length, also on
+    // paths that otherwise write a body without one (a refused
+    // "Expect: 100-continue").
     http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        res.set_content(FailEnvelope(res.status, res.status == 404 ? "no such path" : "request refused").dump(),
-                        "application/json; charset=utf-8");
+        if (res.body.empty())
+            res.set_content(FailEnvelope(res.status, res.status == 404 ? "no such path" : "request refused").dump(),
+                            "application/json; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     }));
 }
