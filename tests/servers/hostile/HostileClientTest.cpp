@@ -520,6 +520,7 @@ protected:
         servers::PushServerOptions options;
         options.userOfToken = [this](const std::string& token) { return backend.UserOfToken(token); };
         options.loginTimeout = std::chrono::milliseconds(200);
+        options.silenceTimeout = std::chrono::milliseconds(1500);
         options.keptFrames = 64;
         options.keptFrameBytes = 16;
         options.acceptRetry = std::chrono::milliseconds(20);
@@ -548,6 +549,12 @@ TEST_F(HostilePushTest, ConnectionsThatNeverLogInAreClosed) {
     EXPECT_EQ(quiet.closeCode, 1008);
     EXPECT_TRUE(raw.ClosedByPeer());
     EXPECT_TRUE(WaitUntil([&] { return push->OpenConnections() == 0; }));
+}
+
+TEST_F(HostilePushTest, ALoggedInConnectionThatFallsSilentIsClosed) {
+    auto p = LoggedIn("user-d", backend.IssueToken("user-d"));
+    EXPECT_TRUE(p->Drain([&] { return p->closeCode != 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return push->LoggedInConnections("user-d") == 0; }));
 }
 
 TEST_F(HostilePushTest, AFloodOfBinaryFramesIsNotKept) {
