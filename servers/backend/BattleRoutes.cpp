@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/MediaTokens.h"
+#include "servers/backend/ProfileRoutes.h"
 #include "servers/backend/RecordsSupport.h"
 
 namespace servers {
@@ -136,9 +137,26 @@ ordered_json ScoreListOf(const json& body) {
     return out;
 }
 
-std::optional<int> IntInRange(int64_t v) {
-    if (v < 0 || v > 0x7FFFFFFF) return std::nullopt;
-    return static_cast<int>(v);
+// The signed-in caller's numeric user id; none after answering.
+std::optional<int> CallerUid(BackendCall& c, const Context& ctx) {
+    auto own = UserIdOfAccount(*c.server.Db(), *c.userUuid, ctx.Now());
+    if (!own) c.Fail(kServerError, "the user record is unavailable");
+    return own;
+}
+
+// The member uid of a body: the caller's own, whether the body names it or
+// leaves it out. Naming anyone else is refused, so nobody joins under (and
+// gets the video token of) another member's uid. None after answering.
+std::optional<int> OwnMemberUid(BackendCall& c, const Context& ctx, const json& member) {
+    auto own = CallerUid(c, ctx);
+    if (!own) return std::nullopt;
+    auto it = member.find("uid");
+    if (it == member.end() || it->is_null()) return own;
+    if (!it->is_number_integer() || it->get<int64_t>() != *own) {
+        c.Fail(kNotAllowed, "uid is not the signed-in user's");
+        return std::nullopt;
+    }
+    return own;
 }
 
 // ---- rooms as stored ----
@@ -277,8 +295,8 @@ void CreateRoom(BackendCall& c, Context& ctx) {
             }
         if (self.empty() && !it->empty() && it->front().is_object()) self = it->front();
     }
-    auto uid = IntInRange(Number(self, "uid"));
-    if (!uid) return c.Fail(kBadRequest, "uid must be a user id of 0 or more");
+    auto uid = OwnMemberUid(c, ctx, self);
+    if (!uid) return;
 
     if (!ctx.MayCreate(user)) return c.Fail(kTooManyCreates, "too many rooms created, please wait a minute");
 
@@ -324,7 +342,7 @@ void CreateRoom(BackendCall& c, Context& ctx) {
     c.Ok(RoomJson(db, *created));
 }
 
-void JoinRoom(BackendCall& c) {
+void JoinRoom(BackendCall& c, const Context& ctx) {
     Database& db = *c.server.Db();
     auto room = RoomWhere(db, "uuid = ?", {c.Match(1)});
     if (!room) return c.Fail(kNotFound, "no such room");
@@ -336,8 +354,8 @@ void JoinRoom(BackendCall& c) {
     if (!claimed.empty() && claimed != user) return c.Fail(kNotAllowed, "userUuid is not the signed-in user");
     const int64_t role = Number(*body, "roleCode");
     if (role != kBattler && role != kWatcher) return c.Fail(kBadRequest, "roleCode must be 2 (battle) or 3 (watch)");
-    auto uid = IntInRange(Number(*body, "uid"));
-    if (!uid) return c.Fail(kBadRequest, "uid must be a user id of 0 or more");
+    auto uid = OwnMemberUid(c, ctx, *body);
+    if (!uid) return;
 
     auto current = MemberRole(db, room->uuid, user);
     // Battlers join while the room waits; anyone may watch a running battle.
@@ -463,9 +481,26 @@ std::optional<ordered_json> RtcToken(BackendCall& c, const Context& ctx) {
     if (!uid) return std::nullopt;
     auto expires = IntParam(c, "privilegeExpiredTs", 0);
     if (!expires) return std::nullopt;
-    if (*uid < 0 || *expires < 0 || (*expires != 0 && *expires <= ctx.Now())) {
-        c.Fail(kBadRequest, "uid must be 0 or more and privilegeExpiredTs 0 or a moment to come");
+    if (*expires < 0 || (*expires != 0 && *expires <= ctx.Now())) {
+        c.Fail(kBadRequest, "privilegeExpiredTs must be 0 or a moment to come");
         return std::nullopt;
+    }
+    auto own = CallerUid(c, ctx);
+    if (!own) return std::nullopt;
+    if (*uid != *own) {
+        c.Fail(kNotAllowed, "tokens are only for the signed-in user's own uid");
+        return std::nullopt;
+    }
+    // A room's channel is its members': watchers may only watch.
+    if (auto roster = LookUpBattleRoom(c.server, channel)) {
+        if (!roster->Member(*own)) {
+            c.Fail(kNotAllowed, "only the room's members get tokens for its channel");
+            return std::nullopt;
+        }
+        if (*role == 1 && !roster->MayBroadcast(*own)) {
+            c.Fail(kNotAllowed, "only the room's owner and battlers broadcast");
+            return std::nullopt;
+        }
     }
     MediaTokenClaims claims;
     claims.kind = "rtc";
@@ -486,7 +521,9 @@ std::optional<ordered_json> RtcToken(BackendCall& c, const Context& ctx) {
 void BuildRtmToken(BackendCall& c, const Context& ctx) {
     auto account = IntParam(c, "userAccount");
     if (!account) return;
-    if (*account < 0) return c.Fail(kBadRequest, "userAccount must be a user id of 0 or more");
+    auto own = CallerUid(c, ctx);
+    if (!own) return;
+    if (*account != *own) return c.Fail(kNotAllowed, "tokens are only for the signed-in user's own account");
     c.Ok(RtmToken(ctx, *c.userUuid, std::to_string(*account)));
 }
 
@@ -502,6 +539,37 @@ void BuildBothTokens(BackendCall& c, const Context& ctx) {
 }
 
 }  // namespace
+
+const BattleRoomMember* BattleRoomRoster::Member(int uid) const {
+    for (const auto& m : members)
+        if (m.uid == uid) return &m;
+    return nullptr;
+}
+
+bool BattleRoomRoster::IsOwner(int uid) const {
+    const auto* m = Member(uid);
+    return m && m->roleCode == kOwner;
+}
+
+bool BattleRoomRoster::MayBroadcast(int uid) const {
+    const auto* m = Member(uid);
+    return m && (m->roleCode == kOwner || m->roleCode == kBattler);
+}
+
+std::optional<BattleRoomRoster> LookUpBattleRoom(BackendServer& server, const std::string& channelName) {
+    Database* db = server.Db();
+    if (!db || channelName.empty()) return std::nullopt;
+    auto room = RoomWhere(*db, "uuid = ?", {channelName});
+    if (!room) return std::nullopt;
+    BattleRoomRoster roster;
+    roster.uuid = room->uuid;
+    roster.status = room->status;
+    if (auto rows = db->Query("SELECT uid, role_code FROM battle_room_members WHERE room_uuid = ? ORDER BY joined_seq",
+                              {room->uuid}))
+        for (const auto& r : *rows)
+            roster.members.push_back({static_cast<int>(Database::Int(r[0])), static_cast<int>(Database::Int(r[1]))});
+    return roster;
+}
 
 void RegisterBattleRoutes(BackendServer& s, BattleRoutesOptions options) {
     auto ctx = std::make_shared<Context>();
@@ -527,7 +595,7 @@ void RegisterBattleRoutes(BackendServer& s, BattleRoutesOptions options) {
     s.Get("/vask-pk/interactiveLive/buildRtcToken", kSignedIn, [ctx](BackendCall& c) { BuildRtcToken(c, *ctx); });
     s.Get("/vask-pk/agora/buildToken", kSignedIn, [ctx](BackendCall& c) { BuildBothTokens(c, *ctx); });
     s.Post("/vask-pk/room", kSignedIn, [ctx](BackendCall& c) { CreateRoom(c, *ctx); });
-    s.Post("/vask-pk/room/join/([^/]+)", kSignedIn, JoinRoom);
+    s.Post("/vask-pk/room/join/([^/]+)", kSignedIn, [ctx](BackendCall& c) { JoinRoom(c, *ctx); });
     // The list before the detail: "list" would read as a room id.
     s.Get("/vask-pk/room/list", kSignedIn, RoomList);
     s.Get("/vask-pk/room/member/([^/]+)/([^/]+)", kSignedIn, MemberDetail);

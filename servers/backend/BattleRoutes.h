@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace servers {
 
@@ -34,9 +36,34 @@ struct BattleRoutesOptions {
 // last member leaves. A create takes its creator out of every other live room
 // first, as a leave does. Refusals answer HTTP 200 with a failure code, never
 // 401/403 (which the app treats as a logout).
-// Media tokens are signed for the signed-in user: the messaging token for an
-// account, the video token for a channel, uid and video role 1 or 2
-// (privilegeExpiredTs 0 = no expiry).
+// Every identity is the signed-in user's own: a member `uid` in a create or
+// join body must be the caller's `userID` (the profile module's, which must
+// be registered too), and media tokens are signed only for it: the messaging
+// token for the caller's account, the video token for a channel, the
+// caller's uid and video role 1 or 2 (privilegeExpiredTs 0 = no expiry). A
+// room's channel gets video tokens only for the room's members, broadcaster
+// tokens only for its owner and battlers; other channel names stay open.
 void RegisterBattleRoutes(BackendServer& server, BattleRoutesOptions options = {});
+
+struct BattleRoomMember {
+    int uid = 0;
+    int roleCode = 0;  // 1 owner, 2 battler, 3 watcher
+};
+
+// Who is in a room, for the room service's checks.
+struct BattleRoomRoster {
+    std::string uuid;
+    int status = 0;
+    std::vector<BattleRoomMember> members;
+
+    const BattleRoomMember* Member(int uid) const;
+    bool IsOwner(int uid) const;
+    // Owner and battlers publish video and voice.
+    bool MayBroadcast(int uid) const;
+};
+
+// The room whose uuid is `channelName` with its current members (none left
+// once it ended); none when no room has that uuid.
+std::optional<BattleRoomRoster> LookUpBattleRoom(BackendServer& server, const std::string& channelName);
 
 }  // namespace servers

@@ -500,6 +500,24 @@ void InsertUserOnlineTime(BackendCall& c, const Context& ctx) {
 
 }  // namespace
 
+std::optional<int> UserIdOfAccount(Database& db, const std::string& userUuid, int64_t nowSeconds) {
+    std::optional<ordered_json> record;
+    db.Transaction([&] {
+        record = LoadProfile(db, userUuid, DateTimeText(nowSeconds));
+        return record.has_value();
+    });
+    if (!record) return std::nullopt;
+    const auto info = record->find("userInfo");
+    if (info == record->end() || !info->is_object()) return std::nullopt;
+    const auto id = info->find("userID");
+    if (id == info->end() || !id->is_string()) return std::nullopt;
+    const std::string text = id->get<std::string>();
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 0 || v > 0x7FFFFFFF) return std::nullopt;
+    return static_cast<int>(v);
+}
+
 void RegisterProfileRoutes(BackendServer& server, ProfileRoutesOptions options) {
     auto ctx = std::make_shared<Context>(Context{std::move(options)});
     Database* db = server.Db();

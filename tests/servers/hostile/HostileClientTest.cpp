@@ -25,6 +25,7 @@
 #include "platform/crypto/Crypto.h"
 #include "platform/websocket/BeastWebSocketClient.h"
 #include "servers/backend/AccountRoutes.h"
+#include "servers/backend/ProfileRoutes.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/BattleRoutes.h"
 #include "servers/backend/CatalogueRoutes.h"
@@ -301,6 +302,8 @@ protected:
         servers::BattleRoutesOptions options;
         options.nowSeconds = [this] { return now.load(); };
         options.createsPerMinute = 3;
+        // Room members are the callers' own profile ids.
+        servers::RegisterProfileRoutes(server, {[this] { return now.load(); }, {}});
         servers::RegisterBattleRoutes(server, options);
         ASSERT_TRUE(server.Start());
         owner = server.IssueToken("owner");
@@ -308,7 +311,7 @@ protected:
     }
     Reply Create(const std::string& token) {
         return Call(server.Port(), "POST", "/vask-pk/room", {}, token,
-                    R"({"course":{"name":"Core","video":{"uuid":"v1"}},"memberList":[{"uid":1,"roleCode":1}],)"
+                    R"({"course":{"name":"Core","video":{"uuid":"v1"}},"memberList":[{"roleCode":1}],)"
                     R"("name":"","scoreList":[],"status":1})");
     }
     json Room(const std::string& uuid) {
@@ -335,7 +338,7 @@ TEST_F(HostileRoomsTest, ASecondCreateLeavesTheFirstRoomWhichEndsOnlyWhenEmpty) 
     const std::string alone = Create(owner).body["data"].value("uuid", "");
     const std::string shared = Create(owner).body["data"].value("uuid", "");
     EXPECT_EQ(Room(alone)["status"], 3) << "left empty, it ended and freed its code";
-    EXPECT_EQ(Call(server.Port(), "POST", "/vask-pk/room/join/" + shared, {}, other, R"({"roleCode":2,"uid":2})")
+    EXPECT_EQ(Call(server.Port(), "POST", "/vask-pk/room/join/" + shared, {}, other, R"({"roleCode":2})")
                   .body.value("code", -1),
               0);
     const std::string third = Create(owner).body["data"].value("uuid", "");
