@@ -277,9 +277,11 @@ bool BackendServer::RefuseEarly(const httplib::Request& req, httplib::Response& 
     const size_t limit = route ? route->bodyLimit : kDefaultBodyLimit;
     BackendCall call{req, res, *this, std::nullopt};
     auto length = AnnouncedLength(req);
+    // Without a body the route's own token check comes soon enough.
+    const bool body = length ? *length > 0 : req.has_header("Transfer-Encoding");
     if (length && *length > limit) {
         call.Fail(413, "the request body is larger than " + std::to_string(limit) + " bytes", 413);
-    } else if (route && !CheckToken(call, route->rule)) {
+    } else if (body && route && !CheckToken(call, route->rule)) {
         // answered by CheckToken
     } else {
         GuardedHttpServer::LimitBodyOfCurrentRequest(limit);
