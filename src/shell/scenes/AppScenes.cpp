@@ -1,5 +1,8 @@
 #include "shell/scenes/AppScenes.h"
 
+#include "account/login/LoginProcedure.h"
+#include "account/login/LoginTemplates.h"
+#include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
 #include "engine/canvas/EventSystem.h"
@@ -222,6 +225,7 @@ void WireSeams() {
 void RegisterAppScenes(engine::App& app) {
     WireSeams();
     RegisterShellTemplates();
+    RegisterLoginTemplates();
     H5UIView::RegisterTemplate();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
@@ -234,8 +238,8 @@ void RegisterAppScenes(engine::App& app) {
                     procedures->SetEntrance<StartScreenProcedure>();
                     break;
                 case SceneKind::Login:
-                    procedures->AddProcedure<LoginPlaceholderProcedure>();
-                    procedures->SetEntrance<LoginPlaceholderProcedure>();
+                    procedures->AddProcedure<LoginProcedure>();
+                    procedures->SetEntrance<LoginProcedure>();
                     AddResourceProcedures(*procedures);
                     WireResourceUpdates(*procedures);
                     break;
@@ -246,6 +250,9 @@ void RegisterAppScenes(engine::App& app) {
                     procedures->SetEntrance<InitUserDataProcedure>();
                     engine::GameObject::Create("MainLoading")->AddComponent<MainLoading>();
                     AddDeepLinkComponents(*engine::GameObject::Create("DeepLinks"));
+                    // Only here: in "Login" the probe of a logged-out record
+                    // is answered 401, which is no reason for a pop-up.
+                    engine::GameObject::Create("LogoutListen")->AddComponent<LogoutListen>();
                     break;
             }
         };
