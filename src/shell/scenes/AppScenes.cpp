@@ -46,6 +46,8 @@
 #include "training/video/VideoManager.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/video/FfmpegVideoPlayer.h"
+#include "platform/system/Gallery.h"
+#include "services/playlog/PlayLogOutbox.h"
 
 namespace {
 
@@ -202,6 +204,16 @@ void WireSeams() {
         auto* store = GameEntry::UserData.Get();
         auto info = store ? store->GetUserInfo() : std::nullopt;
         return info ? info->userInfo.uuid : std::string();
+    };
+    PlayLogOutbox::UserSource = MorvexaWebAPIMessages::UserUuidSource;
+    GameEntry::Share.saveVideoToGallery = [](const std::string& file, const std::string& album,
+                                             const std::string& name, std::function<void(bool)> answer) {
+        static platform::DesktopGallery gallery(platform::DefaultVideoFolder(), [](std::function<void()> f) {
+            if (auto* app = engine::App::Current()) app->Queue().Post(std::move(f));
+        });
+        gallery.SaveVideo(file, album, name, [answer = std::move(answer)](bool ok, const std::string&) {
+            if (answer) answer(ok);
+        });
     };
     UserDataConfigComponent::ShowToastPop = [](const std::string& msg) {
         if (auto* stack = GameEntry::UIStack.Get()) stack->ShowToastPop(msg);

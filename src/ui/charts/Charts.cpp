@@ -154,9 +154,9 @@ void RingChart::OnPopulateMesh(engine::VertexHelper& vh) {
     const int steps = std::max(8, segments);
     auto arc = [&](float outer, float inner, float fraction, engine::Color colour) {
         const int n = std::max(1, static_cast<int>(std::ceil(static_cast<float>(steps) * fraction)));
-        const float turn = 6.2831855f * fraction;
+        const float turn = 6.2831855f * fraction * (clockwise ? 1.0f : -1.0f);
         for (int k = 0; k < n; ++k) {
-            // Clockwise from the top: the angle runs down from +90 degrees.
+            // From the top; clockwise the angle runs down from +90 degrees.
             const float a0 = 1.5707964f - turn * static_cast<float>(k) / static_cast<float>(n);
             const float a1 = 1.5707964f - turn * static_cast<float>(k + 1) / static_cast<float>(n);
             auto at = [&](float radius, float a) {
@@ -182,6 +182,7 @@ std::unique_ptr<engine::Component> RingChart::Clone() const {
     copy->ringGap = ringGap;
     copy->ringColor = ringColor;
     copy->segments = segments;
+    copy->clockwise = clockwise;
     return copy;
 }
 

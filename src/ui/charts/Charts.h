@@ -53,7 +53,7 @@ protected:
 };
 
 // Rings: the first item (value, max) of each series as an arc of
-// value / max of a full turn, clockwise from the top, over a full ring in
+// value / max of a full turn from the top (clockwise unless set otherwise), over a full ring in
 // `ringColor`; series go inwards one `ringWidth + ringGap` apart. The fade
 // sweeps the arc open.
 class RingChart : public BaseChart {
@@ -62,6 +62,9 @@ public:
     float ringGap = 4;
     engine::Color ringColor{1, 1, 1, 0.15f};
     int segments = 96;  // per full turn
+    // The arc's direction from the top; anticlockwise puts a drawn rest
+    // behind a coloured share that reads clockwise.
+    bool clockwise = true;
 
     // The drawn share of a full turn of series `s` (0..1, with the fade).
     float ArcFraction(int s) const;

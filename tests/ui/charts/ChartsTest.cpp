@@ -11,6 +11,7 @@
 #include "engine/canvas/Screen.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
+#include "support/CanvasPlace.h"
 #include "engine/render/Offscreen.h"
 #include "ui/charts/Charts.h"
 
@@ -32,13 +33,7 @@ protected:
     // An object whose lower left corner is at (x, y) on screen.
     template <typename T>
     T* Place(const std::string& name, float x, float y, float w, float h) {
-        engine::GameObject* go = engine::GameObject::Create(name, canvasObject);
-        auto* rt = engine::EnsureRectTransform(go);
-        rt->SetAnchors({0, 0}, {0, 0});
-        rt->set_pivot({0, 0});
-        rt->set_sizeDelta({w, h});
-        rt->set_anchoredPosition({x, y});
-        return go->AddComponent<T>();
+        return testing_support::PlaceAt(canvasObject, name, x, y, w, h)->AddComponent<T>();
     }
     engine::TexturePtr Shoot(const std::string& name) {
         engine::Canvas::ForceUpdateCanvases();
