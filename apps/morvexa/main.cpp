@@ -13,6 +13,7 @@
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/StopSignals.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/PlayerPrefs.h"
 #include "engine/render/Offscreen.h"
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     // Headless runs on the wall clock too: pictures, sockets and requests
     // finish on worker threads in real time.
     engine::App app(engine::App::ClockMode::Wall);
+    // Ctrl-C and SIGTERM quit as closing the window does, headless too (SDL
+    // keeps a handler that is already there). First, so no signal finds the
+    // default action once the link socket exists.
+    engine::QuitOnStopSignals(app);
     // A link for a running app goes to it; this start then ends.
     if (!platform::StartDesktopDeepLinks(argc, argv, app.Queue())) return 0;
     AnalyticsSdk::Start(std::make_shared<platform::JsonLinesAnalytics>());
