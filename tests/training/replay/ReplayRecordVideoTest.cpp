@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -84,6 +85,22 @@ ClipInfo Probe(const fs::path& file) {
     return info;
 }
 
+engine::TexturePtr SampleCameraPicture() {
+    const char* assets = std::getenv("MORVEXA_ASSETS");
+    const fs::path file = fs::path(assets && *assets ? assets : MORVEXA_SOURCE_DIR "/assets") / "courses/sample/course.mp4";
+    engine::FfmpegDecoder decoder;
+    std::string error;
+    auto frame = engine::MakeAvFrame();
+    if (!decoder.Open(file.string(), {}, &error) || decoder.Next(*frame) != 0) {
+        ADD_FAILURE() << error;
+        return std::make_shared<engine::Texture>(4, 4);
+    }
+    auto picture = std::make_shared<engine::Texture>(decoder.Width(), decoder.Height(), "camera");
+    engine::RgbaScaler scaler;
+    scaler.Scale(*frame, picture->Width(), picture->Height(), picture->MutablePixels().data(), picture->Width() * 4);
+    return picture;
+}
+
 class ReplayRecordTest : public ::testing::Test {
 protected:
     ReplayRecordTest() {
@@ -92,10 +109,9 @@ protected:
         auto* viewObject = engine::GameObject::Create("Replay Camera");
         view = viewObject->AddComponent<ReplayCameraComponent>();
         BuildReplayCameraView(*view);
-        // The camera picture: an orange frame, so the clip can be told from black.
-        picture = std::make_shared<engine::Texture>(64, 36);
-        for (int y = 0; y < 36; ++y)
-            for (int x = 0; x < 64; ++x) picture->SetPixel(x, y, {240, 120, 30, 255});
+        // The camera picture: the first picture of the sample course's camera
+        // video, as the live camera would show it.
+        picture = SampleCameraPicture();
         view->_cameraImg->set_texture(picture);
         GameEntry::ReplayCamera = view;
         recorder = engine::GameObject::Create("Replay Record")->AddComponent<ReplayRecordVideo>();
@@ -160,8 +176,11 @@ TEST_F(ReplayRecordTest, EveryReplayUnitGetsAClipOfItsLengthFromTimeZero) {
         EXPECT_EQ(clip.sampleRate, engine::Audio::outputSampleRate());
         EXPECT_EQ(clip.channels, 2);
         EXPECT_NEAR(clip.audioSeconds, lengths[i], 0.15);
-        EXPECT_NEAR(clip.centre.r, 240, 12) << "the replay view's picture";
-        EXPECT_NEAR(clip.centre.g, 120, 12);
+        // The camera picture fills the view: its centre is the clip's centre.
+        const auto want = picture->GetPixel(picture->Width() / 2, picture->Height() / 2);
+        EXPECT_NEAR(clip.centre.r, want.r, 16) << "the replay view's picture";
+        EXPECT_NEAR(clip.centre.g, want.g, 16);
+        EXPECT_NEAR(clip.centre.b, want.b, 16);
     }
     EXPECT_NE(replay->detectionReplayResults()[0]->RecordVideoPath, replay->detectionReplayResults()[1]->RecordVideoPath);
 }
