@@ -124,6 +124,8 @@ private:
     int64_t pts_ = 0;
 };
 
+constexpr size_t kScaleSlack = 64;
+
 class H264Decoder final : public VideoDecoder {
 public:
     H264Decoder() {
@@ -159,9 +161,13 @@ public:
             swsFormat_ = frame_->format;
         }
         if (!sws_) return std::nullopt;
+        // swscale's vector paths may store a few bytes past the last row's
+        // end: give them room, then drop it (shrinking keeps the buffer).
+        out.pixels.resize(out.pixels.size() + kScaleSlack);
         uint8_t* dst[1] = {out.pixels.data()};
         const int dstStride[1] = {out.width * 4};
         sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, out.height, dst, dstStride);
+        out.pixels.resize(size_t(out.width) * out.height * 4);
         av_frame_unref(frame_.get());
         return out;
     }
