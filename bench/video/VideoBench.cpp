@@ -23,6 +23,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/media/Texture.h"
+#include "engine/render/CameraTargets.h"
 #include "engine/video/FfmpegVideoPlayer.h"
 #include "pose/overlay/ReplayCameraComponent.h"
 #include "pose/workout/Replay.h"
@@ -195,6 +196,17 @@ void BM_RecordTenSecondClip(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordTenSecondClip)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Drawing the replay view into its 1280 x 720 target once (the largest
+// part of the main thread's recording cost).
+void BM_RenderReplayTarget(benchmark::State& state) {
+    RecorderRig rig;
+    rig.view->StartReplay();
+    rig.h.Step();
+    auto* camera = rig.view->GetCamera();
+    for (auto _ : state) engine::CameraTargets::Render(*camera);
+}
+BENCHMARK(BM_RenderReplayTarget)->Unit(benchmark::kMillisecond);
 
 // The encoder alone: 10 s of 1280 x 720 pictures and sound as fast as it
 // takes them, against the clip's length.

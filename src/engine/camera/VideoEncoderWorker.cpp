@@ -33,6 +33,19 @@ void VideoEncoderWorker::PushFrame(std::vector<std::uint8_t> rgba, double second
     cv_.notify_one();
 }
 
+std::vector<std::uint8_t> VideoEncoderWorker::SpareBuffer(std::size_t size) {
+    std::vector<std::uint8_t> buffer;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    buffer.resize(size);
+    return buffer;
+}
+
 void VideoEncoderWorker::PushAudio(const float* samples, std::size_t count) {
     if (count == 0) return;
     {
@@ -63,6 +76,8 @@ void VideoEncoderWorker::Run() {
             error_ = error;
         }
         if (ok && !item.audio) ++written_;
+        // A few buffers go round between the recorder and the encoder.
+        if (!item.audio && spare_.size() < 4) spare_.push_back(std::move(item.rgba));
     }
 }
 
@@ -105,6 +120,11 @@ void VideoEncoderWorker::Abort() {
 std::int64_t VideoEncoderWorker::FramesWritten() const {
     std::lock_guard lock(mutex_);
     return written_;
+}
+
+std::size_t VideoEncoderWorker::QueuedFrames() const {
+    std::lock_guard lock(mutex_);
+    return queuedFrames_;
 }
 
 std::int64_t VideoEncoderWorker::FramesDropped() const {

@@ -35,6 +35,9 @@ public:
 
     // Width x height RGBA8 at `seconds` on the clip's clock.
     void PushFrame(std::vector<std::uint8_t> rgba, double seconds);
+    // A picture buffer of `size` bytes to fill and push, reused from
+    // pictures already encoded when there is one (contents undefined).
+    std::vector<std::uint8_t> SpareBuffer(std::size_t size);
     // Interleaved float samples in the options' channels and rate.
     void PushAudio(const float* samples, std::size_t count);
 
@@ -47,6 +50,8 @@ public:
 
     std::int64_t FramesWritten() const;
     std::int64_t FramesDropped() const;
+    // Pictures waiting for the encoder.
+    std::size_t QueuedFrames() const;
 
 private:
     struct Item {
@@ -62,6 +67,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Item> queue_;
+    std::vector<std::vector<std::uint8_t>> spare_;
     std::size_t queuedFrames_ = 0;
     bool closing_ = false;
     bool drain_ = true;

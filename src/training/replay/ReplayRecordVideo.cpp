@@ -109,6 +109,8 @@ void ReplayRecordVideo::StartRecording(Morvexa::ReplayResults& replayResults) {
         auto& target = camera->targetTexture;
         if (!target || target->Width() != videoWidth || target->Height() != videoHeight)
             target = std::make_shared<engine::Texture>(videoWidth, videoHeight, "replay camera");
+        // Drawn only for the pictures the clip takes (30 a second, not every frame).
+        camera->renderOnRequest = true;
     }
     AttachInputs();
 }
@@ -116,7 +118,8 @@ void ReplayRecordVideo::StartRecording(Morvexa::ReplayResults& replayResults) {
 void ReplayRecordVideo::AttachInputs() {
     cameraInput_ = true;
     auto* camera = _camera.Get();
-    inputRevision_ = camera && camera->targetTexture ? camera->targetTexture->Revision() : 0;
+    seenRevision_ = camera && camera->targetTexture ? camera->targetTexture->Revision() : 0;
+    if (camera) camera->renderRequested = true;  // the input's first picture
     auto* listener = _AudioListener.Get();
     if (!listener || !recorder_ || !recorder_->IsOpen()) return;
     auto sink = std::make_shared<AudioSink>();
@@ -146,14 +149,28 @@ void ReplayRecordVideo::Update() {
     auto* camera = _camera.Get();
     const auto& target = camera ? camera->targetTexture : nullptr;
     if (!target || target->Width() != videoWidth || target->Height() != videoHeight) return;
-    // The target is drawn at the end of a frame: the first picture of an
-    // input is the first one drawn after it was attached.
-    if (target->Revision() == inputRevision_) return;
     const double now = clock_->Now(RealTime());
+    // The target is drawn at the end of a frame: a picture is fresh when the
+    // target was drawn since the input started or since the last picture
+    // was taken.
+    bool fresh = target->Revision() != seenRevision_;
     const auto slot = static_cast<std::int64_t>(std::floor(now * kFrameRate + 1e-6));
-    if (slot < nextFrame_) return;
-    recorder_->PushFrame(target->Pixels(), static_cast<double>(slot) / kFrameRate);
-    nextFrame_ = slot + 1;
+    if (fresh && slot >= nextFrame_) {
+        // The picture changes hands instead of being copied: the target is
+        // drawn over whole before it is read again.
+        auto picture = recorder_->SpareBuffer(target->Pixels().size());
+        std::swap(picture, target->MutablePixels());
+        recorder_->PushFrame(std::move(picture), static_cast<double>(slot) / kFrameRate);
+        nextFrame_ = slot + 1;
+        seenRevision_ = target->Revision();
+        fresh = false;
+    }
+    // Without a fresh picture, ask for one at the end of this frame when the
+    // next frame reaches the next slot (judged by this frame's length).
+    auto* app = engine::App::Current();
+    const double step = app ? app->time().unscaledDeltaTime : 0;
+    if (!fresh && now + step * 1.01 + 1e-6 >= static_cast<double>(nextFrame_) / kFrameRate)
+        camera->renderRequested = true;
 }
 
 void ReplayRecordVideo::PuaseRecord() {

@@ -50,6 +50,8 @@ public:
     bool recording() const { return _recording; }
     bool paused() const { return clock_ && clock_->paused; }
     std::size_t queued() const { return _replayResults.size(); }
+    // Pictures of the clip waiting for the encoder.
+    std::size_t pendingFrames() const { return recorder_ ? recorder_->QueuedFrames() : 0; }
     // The clip being written (empty between clips).
     const std::filesystem::path& currentFile() const { return file_; }
 
@@ -79,7 +81,7 @@ private:
     std::unique_ptr<Clock> clock_;
     bool cameraInput_ = false;
     std::int64_t nextFrame_ = 0;
-    std::uint64_t inputRevision_ = 0;  // the target's picture when the camera input started
+    std::uint64_t seenRevision_ = 0;  // the target's picture last taken (or when the input started)
     std::shared_ptr<AudioSink> audioInput_;
     std::filesystem::path file_;
     bool openFailed_ = false;

@@ -128,11 +128,14 @@ protected:
         engine::Audio::Stop();
     }
 
-    // Steps the loop for `seconds` of (virtual) time, giving the encoder's
-    // worker a moment now and then.
+    // Steps the loop for `seconds` of (virtual) time; before each frame the
+    // encoder catches up, so no picture is dropped however busy the machine.
     void Run(double seconds) {
         const double end = h.app().time().unscaledTime + seconds - 1e-6;
-        h.PumpUntil([&] { return h.app().time().unscaledTime >= end; }, 120);
+        while (h.app().time().unscaledTime < end) {
+            h.PumpUntil([&] { return recorder->pendingFrames() < 4; }, 30, 0);
+            h.Step();
+        }
     }
 
     testing_support::HeadlessApp h;
