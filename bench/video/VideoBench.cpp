@@ -208,6 +208,17 @@ void BM_RenderReplayTarget(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderReplayTarget)->Unit(benchmark::kMillisecond);
 
+// The same without the camera picture: what the rest of the view costs.
+void BM_RenderReplayTargetWithoutPicture(benchmark::State& state) {
+    RecorderRig rig;
+    rig.view->StartReplay();
+    rig.view->_cameraImg->set_enabled(false);
+    rig.h.Step();
+    auto* camera = rig.view->GetCamera();
+    for (auto _ : state) engine::CameraTargets::Render(*camera);
+}
+BENCHMARK(BM_RenderReplayTargetWithoutPicture)->Unit(benchmark::kMillisecond);
+
 // The encoder alone: 10 s of 1280 x 720 pictures and sound as fast as it
 // takes them, against the clip's length.
 void BM_EncoderSpeed(benchmark::State& state) {
