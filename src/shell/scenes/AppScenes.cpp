@@ -44,6 +44,8 @@
 #include "ui/behaviours/VideoDisplayGlue.h"
 #include "training/course/CourseToShowItemUI.h"
 #include "training/video/VideoManager.h"
+#include "training/replay/ReplayCameraView.h"
+#include "training/replay/ReplayRecordVideo.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/video/FfmpegVideoPlayer.h"
 #include "platform/system/Gallery.h"
@@ -118,8 +120,11 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         auto* video = engine::GameObject::Create("Video", app);
         video->AddComponent<engine::FfmpegVideoPlayer>();
         video->AddComponent<VideoManager>();
-        // The replay view's picture tree comes with the clip recorder's page.
-        engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
+        // The replay view (drawn only into its camera's texture) and the clip
+        // recorder the workout pages hand to their replay scorer.
+        auto* replayView = engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
+        BuildReplayCameraView(*replayView);
+        engine::GameObject::Create("Replay Record", app)->AddComponent<ReplayRecordVideo>();
     }
     // Share pictures of the last run: whoever received them has had them.
     if (kind == SceneKind::Start) BrakmoorShare::RemoveShareFiles();
