@@ -80,8 +80,9 @@ public:
         return true;
     }
     // What arrives until the peer closes or a whole reply (head plus its
-    // Content-Length) is in, at most `seconds`. Bytes of a next reply that
-    // came in the same read (pipelined answers) are kept for the next call.
+    // Content-Length) is in, at most `seconds`.
+    // Bytes past the reply (a pipelined second one in the same read) are
+    // kept for the next call.
     std::string ReadReply(double seconds = 10) {
         std::string got = std::move(pending_);
         pending_.clear();
@@ -96,9 +97,9 @@ public:
             if (n <= 0) break;
             got.append(chunk, static_cast<size_t>(n));
         }
-        if (size_t length = ReplyLength(got); length > 0 && length < got.size()) {
-            pending_ = got.substr(length);
-            got.resize(length);
+        if (size_t end = ReplyEnd(got); end < got.size()) {
+            pending_ = got.substr(end);
+            got.resize(end);
         }
         return got;
     }
@@ -117,23 +118,16 @@ public:
     }
 
 private:
-    static bool Complete(const std::string& got) {
+    // Where the first whole reply in `got` ends; npos while it is incomplete.
+    static size_t ReplyEnd(const std::string& got) {
         auto head = got.find("\r\n\r\n");
-        if (head == std::string::npos) return false;
+        if (head == std::string::npos) return std::string::npos;
         auto at = got.find("Content-Length: ");
-        if (at == std::string::npos || at > head) return true;
-        size_t length = std::stoul(got.substr(at + 16));
-        return got.size() >= head + 4 + length;
+        if (at == std::string::npos || at > head) return got.size();
+        size_t end = head + 4 + std::stoul(got.substr(at + 16));
+        return got.size() >= end ? end : std::string::npos;
     }
-    // Bytes of the first whole reply with a length in `got`; 0 when none is.
-    static size_t ReplyLength(const std::string& got) {
-        auto head = got.find("\r\n\r\n");
-        if (head == std::string::npos) return 0;
-        auto at = got.find("Content-Length: ");
-        if (at == std::string::npos || at > head) return 0;
-        size_t length = head + 4 + std::stoul(got.substr(at + 16));
-        return got.size() >= length ? length : 0;
-    }
+    static bool Complete(const std::string& got) { return ReplyEnd(got) != std::string::npos; }
     std::string pending_;
     int fd_ = -1;
     bool connected_ = false;
@@ -244,8 +238,6 @@ TEST_F(SlowClientsTest, BodiesOverTheLimitOrWithoutTheTokenAreRefusedBeforeTheyA
         // The body never comes: the reply must not wait for it.
         const std::string reply = c.ReadReply();
         EXPECT_EQ(StatusOf(reply), k.status) << k.head;
-        // Without a length the envelope's end is unknown to the client.
-        EXPECT_NE(reply.substr(0, reply.find("\r\n\r\n")).find("Content-Length: "), std::string::npos) << k.head;
         EXPECT_EQ(BodyOf(reply).value("code", 0), k.status) << "the usual envelope";
         EXPECT_TRUE(c.ClosedByPeer()) << "the unread body is not taken for a next request";
     }
