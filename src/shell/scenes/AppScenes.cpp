@@ -39,6 +39,10 @@
 #include "ui/behaviours/DisplayBehaviours.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
 #include "training/course/CourseToShowItemUI.h"
+#include "training/details/CourseDetailsC04.h"
+#include "training/details/CourseResolveC04.h"
+#include "training/details/DetailsStandIns.h"
+#include "training/modes/D01_Form.h"
 #include "training/video/VideoManager.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/video/FfmpegVideoPlayer.h"
@@ -225,6 +229,10 @@ void RegisterAppScenes(engine::App& app) {
     RegisterShellTemplates();
     H5UIView::RegisterTemplate();
     RegisterCourseCardTemplates();
+    CourseDetailsC04::RegisterTemplate();
+    CourseResolveC04::RegisterTemplate();
+    D01_Form::RegisterTemplate();
+    DetailsStandIns::Register();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);

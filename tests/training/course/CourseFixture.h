@@ -37,6 +37,7 @@
 #include "servers/backend/AccountRoutes.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/CatalogueRoutes.h"
+#include "servers/backend/PictureRoutes.h"
 #include "services/analytics/AnalyticsSdk.h"
 #include "shell/GameEntry.h"
 #include "shell/MorvexaConfig.h"
@@ -67,6 +68,7 @@ protected:
         account.nowSeconds = [] { return int64_t{1'700'000'000}; };
         servers::RegisterAccountRoutes(*server, account);
         servers::RegisterCatalogueRoutes(*server, {});
+        servers::RegisterPictureRoutes(*server);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
         addresses = testing_support::PointApiAt(folder.File("server_address.json"), server->BaseUrl());
