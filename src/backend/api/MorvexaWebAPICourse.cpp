@@ -42,8 +42,8 @@ std::string MorvexaWebAPICourse::GetVideURLsURL() { return Url("/vask-api/course
 std::string MorvexaWebAPICourse::RecordClickVideoURL() { return Url("/vask-api/mic/data/recordClickVideo"); }
 std::string MorvexaWebAPICourse::RecordSkipWebPageURL() { return Url("/vask-api/mic/data/recordSkipWebPage"); }
 
-void MorvexaWebAPICourse::ShowHomePageList(Success<backend::JHomePageList> onOK) {
-    Send<backend::JHomePageList>(HomePageListURL(), Method::Get, nullptr, std::move(onOK), nullptr);
+void MorvexaWebAPICourse::ShowHomePageList(Success<backend::JHomePageList> onOK, Failure fail) {
+    Send<backend::JHomePageList>(HomePageListURL(), Method::Get, nullptr, std::move(onOK), std::move(fail));
 }
 
 void MorvexaWebAPICourse::GetAreaInfo(const std::string& areaUuid, Success<backend::AreaInfoResponse> onOK,

@@ -44,7 +44,7 @@ public:
     // The home page's area modules. Also how the login pages learn whether a
     // stored token is still accepted: a refused one shows only through
     // WebRequestFailEvent.
-    static void ShowHomePageList(Success<backend::JHomePageList> onOK);
+    static void ShowHomePageList(Success<backend::JHomePageList> onOK, Failure fail = nullptr);
     static void GetAreaInfo(const std::string& areaUuid, Success<backend::AreaInfoResponse> onOK, Failure fail);
     static Handle GetHomePageCourse(int pageSize, const std::string& specialAreaUuid, int pageNum,
                                     Success<backend::CourseToShowListInfo> onOK);
