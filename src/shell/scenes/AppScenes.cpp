@@ -234,15 +234,12 @@ void RegisterAppScenes(engine::App& app) {
     RegisterLoginTemplates();
     H5UIView::RegisterTemplate();
     RegisterCourseCardTemplates();
-<<<<<<< HEAD
     CourseDetailsC04::RegisterTemplate();
     CourseResolveC04::RegisterTemplate();
     D01_Form::RegisterTemplate();
     DetailsStandIns::Register();
-=======
     // The base page with the tab bar, and the home tab.
     RegisterHomeTemplates();
->>>>>>> main
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);
