@@ -7,6 +7,7 @@
 #include "engine/core/Templates.h"
 #include "shell/GameEntry.h"
 #include "shell/UIFormAssetNames.h"
+#include "training/course/CourseToShowItemUI.h"
 #include "training/details/CourseDetailsC04.h"
 #include "training/details/DetailsKit.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
@@ -196,7 +197,10 @@ void BuildDetailsPage(GameObject& root) {
     MakeRounded(coach, color::Surface, 0)->raycastTarget = false;
     auto* iconRect = Child(coach, "TeacherIcon");
     iconRect->SetPlacement({0, 0.5f}, {0, 0.5f}, {128, 128}, {space::PageMargin + 64, 0});
-    auto* teacherIcon = MakeRounded(*iconRect->gameObject(), color::SurfaceHigh, 64);
+    MakeRounded(*iconRect->gameObject(), color::SurfaceHigh, 64)->raycastTarget = false;
+    auto* teacherRect = Child(*iconRect->gameObject(), "Picture");
+    teacherRect->Stretch();
+    auto* teacherIcon = teacherRect->gameObject()->AddComponent<WebPicture>();
     teacherIcon->raycastTarget = false;
     page->TeacherIcon = engine::Weak<engine::Image>(teacherIcon);
     auto* teacherName = Place(AddLabel(coach, "TeacherName", "", TextRole::Body), {0, 0.5f}, {1, 0.5f},
@@ -224,9 +228,10 @@ void BuildDetailsPage(GameObject& root) {
     itemRect->set_sizeDelta({avatar, avatar});
     auto* mask = Child(*itemRect->gameObject(), "mask");
     mask->Stretch();
+    MakeRounded(*mask->gameObject(), color::SurfaceHigh, avatar / 2)->raycastTarget = false;
     auto* iconImage = Child(*mask->gameObject(), "icon");
-    iconImage->Stretch();
-    MakeRounded(*iconImage->gameObject(), color::SurfaceHigh, avatar / 2)->raycastTarget = false;
+    iconImage->Stretch(12, 12, 12, 12);
+    iconImage->gameObject()->AddComponent<WebPicture>()->raycastTarget = false;
     itemRect->gameObject()->SetActive(false);
     osa->ItemPrefab = engine::Weak<GameObject>(itemRect->gameObject());
     auto* icons = listRect->gameObject()->AddComponent<UserIcons>();

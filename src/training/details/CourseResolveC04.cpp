@@ -1,4 +1,5 @@
 #include "training/details/CourseResolveC04.h"
+#include "training/course/CourseToShowItemUI.h"
 #include "training/details/DetailsKit.h"
 
 #include "engine/canvas/LayoutGroup.h"
@@ -225,7 +226,10 @@ void BuildRow(GameObject& root) {
     auto& box = *toggle->gameObject();
     auto* coverRect = Child(box, "VideoCover");
     coverRect->SetPlacement({0, 0.5f}, {0, 0.5f}, {256, 144}, {space::M + 128, 0});
-    auto* cover = MakeRounded(*coverRect->gameObject(), color::SurfaceHigh, radius::Small);
+    MakeRounded(*coverRect->gameObject(), color::SurfaceHigh, radius::Small)->raycastTarget = false;
+    auto* coverPicture = Child(*coverRect->gameObject(), "Picture");
+    coverPicture->Stretch();
+    auto* cover = coverPicture->gameObject()->AddComponent<WebPicture>();
     cover->raycastTarget = false;
     row->VideoCover = engine::Weak<engine::Image>(cover);
     auto* name = AddLabel(box, "CourseName", "", TextRole::Body);
@@ -258,8 +262,7 @@ void BuildPage(GameObject& root) {
         engine::Weak<DisplayUGUI>(display);
     auto* coverRect = Child(*videoRect->gameObject(), "CoveImage");
     coverRect->SetPlacement({0, 0}, {0, 0}, {256, 144}, {space::M + 128, space::M + 72});
-    auto* cover = coverRect->gameObject()->AddComponent<engine::Image>();
-    cover->set_color(engine::Color(1, 1, 1, 0.9f));
+    auto* cover = coverRect->gameObject()->AddComponent<WebPicture>();
     cover->raycastTarget = false;
     page->CoveImage = engine::Weak<engine::Image>(cover);
     page->PlayBtn = engine::Weak<engine::Button>(

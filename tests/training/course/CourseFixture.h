@@ -47,6 +47,8 @@
 #include "support/HeadlessApp.h"
 #include "support/RecordingHttpClient.h"
 #include "training/video/VideoManager.h"
+#include "shell/helpers/BrakmoorExtension.h"
+#include "ui/lists/FixedLists.h"
 
 namespace course_test {
 
@@ -104,10 +106,12 @@ protected:
         AnalyticsSdk::Set(analytics);
         h.Event()->Subscribe(WebRequestFailEvent::EventId(),
                              fw::EventHandler(this, [this](const void*, fw::GameEventArgs&) { ++failures; }));
+        MorvexaOSA::DefaultWebImage = &BrakmoorExtension::SetWebImage;
         SignIn();
     }
 
     void TearDown() override {
+        MorvexaOSA::DefaultWebImage = nullptr;
         AnalyticsSdk::Set(nullptr);
         MorvexaWebAPIBase::TokenHeaderSource = nullptr;
         MorvexaWebAPIBase::LastSendVerificationCodeTime = -60;
