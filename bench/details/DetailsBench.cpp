@@ -29,6 +29,7 @@
 #include "shell/UIStack.h"
 #include "support/ApiAddresses.h"
 #include "support/HeadlessApp.h"
+#include "support/PageFramework.h"
 #include "training/course/CourseToShowItemUI.h"
 #include "training/details/CourseDetailsC04.h"
 #include "training/details/DetailsStandIns.h"
@@ -79,13 +80,7 @@ void BM_OpenDetailsToFirstFrame(benchmark::State& state) {
     RegisterCourseCardTemplates();
     CourseDetailsC04::RegisterTemplate();
     DetailsStandIns::Register();
-    fw::FrameworkOptions options;
-    options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
-        return go.AddComponent<MorvexaUIComponent>();
-    };
-    fw::BuildFramework(options);
-    engine::GameObject::Create("UIStack")->AddComponent<UIStack>();
-    engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+    testing_support::BuildPageFramework();
     auto* videoObject = engine::GameObject::Create("Video");
     videoObject->AddComponent<engine::FakeVideoPlayer>();
     auto* video = videoObject->AddComponent<VideoManager>();

@@ -45,6 +45,7 @@
 #include "shell/UIStack.h"
 #include "support/ApiAddresses.h"
 #include "support/HeadlessApp.h"
+#include "support/PageFramework.h"
 #include "support/RecordingHttpClient.h"
 #include "training/video/VideoManager.h"
 #include "shell/helpers/BrakmoorExtension.h"
@@ -77,13 +78,7 @@ protected:
 
         UIStack::RegisterPopupTemplates();
         RegisterTemplates();
-        fw::FrameworkOptions options;
-        options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
-            return go.AddComponent<MorvexaUIComponent>();
-        };
-        fw::BuildFramework(options);
-        engine::GameObject::Create("UIStack")->AddComponent<UIStack>();
-        engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+        testing_support::BuildPageFramework();
         auto* videoObject = engine::GameObject::Create("Video");
         player = videoObject->AddComponent<engine::FakeVideoPlayer>();
         video = videoObject->AddComponent<VideoManager>();
