@@ -13,6 +13,7 @@
 #include "backend/address/ServerAddresses.h"
 #include "backend/api/HttpRequest.h"
 #include "backend/api/MorvexaWebAPIBase.h"
+#include "engine/canvas/Canvas.h"
 #include "engine/canvas/Screen.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Templates.h"
@@ -117,8 +118,12 @@ void BM_OpenDetailsToFirstFrame(benchmark::State& state) {
         h.Step();  // the answers arrive: header, 30 rows, the cards
         auto* form = dynamic_cast<CourseDetailsC04*>(stack->CurrentPanel());
         engine::Canvas::ForceUpdateCanvases();
-        renderer.Render(engine::Color::Black());
-        benchmark::DoNotOptimize(renderer.ReadPixels());
+        // Arg 0 stops at the laid-out canvases: the page's own share, apart
+        // from the software raster of a 1080 x 1920 frame.
+        if (state.range(0) != 0) {
+            renderer.Render(engine::Color::Black());
+            benchmark::DoNotOptimize(renderer.ReadPixels());
+        }
         state.PauseTiming();
         if (!form || !form->hasReply()) state.SkipWithError("the details answer did not arrive in one frame");
         rows = form ? form->SecitionGroup->gameObject()->childCount() : 0;
@@ -137,6 +142,6 @@ void BM_OpenDetailsToFirstFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OpenDetailsToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_OpenDetailsToFirstFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 BENCHMARK_MAIN();
