@@ -78,9 +78,11 @@ void Sample(const std::vector<std::uint8_t>& src, double x, double y, std::uint8
 }
 
 // One course video: the figure as the model sees it (640 x 480), scaled to
-// the picture's height and centred on a wider backdrop.
+// the picture's height and centred on a wider backdrop; the routine from
+// `from` to `to` seconds (a negative `to`: to its end).
 bool WriteVideo(const fs::path& file, int width, int height, bool sound, const CoachRoutine& routine,
-                std::string* codec, std::string* error) {
+                std::string* codec, std::string* error, double from = 0, double to = -1) {
+    if (to < 0) to = routine.Duration();
     engine::VideoFileWriter writer;
     engine::VideoFileWriter::Options options;
     options.width = width;
@@ -95,11 +97,13 @@ bool WriteVideo(const fs::path& file, int width, int height, bool sound, const C
     const double scale = static_cast<double>(kHeight) / height;
     FigureRenderer renderer(kWidth, kHeight);
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 4);
-    const int frames = static_cast<int>(routine.Duration() * kFrameRate);
+    const int firstFrame = static_cast<int>(from * kFrameRate);
+    const int frames = static_cast<int>(to * kFrameRate) - firstFrame;
     const auto sounds = sound ? SoundTrack(routine) : std::vector<float>();
-    std::size_t soundAt = 0;
+    const auto soundStart = static_cast<std::size_t>(firstFrame) * kSampleRate / kFrameRate * 2;
+    std::size_t soundAt = soundStart;
     for (int i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kFrameRate;
+        const double t = static_cast<double>(firstFrame + i) / kFrameRate;
         renderer.Draw(BuildSkeleton(routine.At(t)), t / routine.Duration());
         const auto& drawn = renderer.Pixels();
         for (int y = 0; y < height; ++y) {
@@ -112,7 +116,8 @@ bool WriteVideo(const fs::path& file, int width, int height, bool sound, const C
         }
         if (!writer.Write(picture, error)) return false;
         if (sound) {
-            const auto until = std::min(sounds.size(), static_cast<std::size_t>((i + 1) * kSampleRate / kFrameRate) * 2);
+            const auto until = std::min(
+                sounds.size(), soundStart + static_cast<std::size_t>((i + 1) * kSampleRate / kFrameRate) * 2);
             if (!writer.WriteAudio(std::span<const float>(sounds.data() + soundAt, until - soundAt), error)) return false;
             soundAt = until;
         }
@@ -149,6 +154,17 @@ int main(int argc, char** argv) {
         }
     }
     const int frames = static_cast<int>(routine.Duration() * kFrameRate);
+
+    // The teaching segments: the first two moves as short clips with sound.
+    const char* teachFiles[] = {"teach_arms.mp4", "teach_reach.mp4"};
+    for (std::size_t i = 0; i < 2 && i < routine.Moves().size(); ++i) {
+        const auto& move = routine.Moves()[i];
+        std::string error, teachCodec;
+        if (!WriteVideo(folder / teachFiles[i], 854, 480, true, routine, &teachCodec, &error, move.start, move.end)) {
+            std::fprintf(stderr, "samplecourse: %s: %s\n", teachFiles[i], error.c_str());
+            return 1;
+        }
+    }
 
     // The scoring model and the user's track.
     const auto model = BuildScoringModel(routine);

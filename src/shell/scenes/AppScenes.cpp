@@ -43,6 +43,10 @@
 #include "ui/behaviours/DisplayBehaviours.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
 #include "training/course/CourseToShowItemUI.h"
+#include "training/details/CourseDetailsC04.h"
+#include "training/details/CourseResolveC04.h"
+#include "training/details/DetailsStandIns.h"
+#include "training/modes/D01_Form.h"
 #include "training/video/VideoManager.h"
 #include "training/replay/ReplayCameraView.h"
 #include "training/replay/ReplayRecordVideo.h"
@@ -247,6 +251,10 @@ void RegisterAppScenes(engine::App& app) {
     RegisterLoginTemplates();
     H5UIView::RegisterTemplate();
     RegisterCourseCardTemplates();
+    CourseDetailsC04::RegisterTemplate();
+    CourseResolveC04::RegisterTemplate();
+    D01_Form::RegisterTemplate();
+    DetailsStandIns::Register();
     // The base page with the tab bar, and the home tab.
     RegisterHomeTemplates();
     auto build = [](SceneKind kind) {
