@@ -162,7 +162,7 @@ void PictureCarousel::Build(const backend::JRotationList& reply) {
                 bpm.bannerNum = std::to_string(data->rotationData.sortNo);
                 bpm.BannerClick();
             });
-        if (auto* picture = slide->FindChild("Picture"))
+        if (auto* picture = slide->FindChild("Picture"); picture && !reply.data[k].picUrl.empty())
             BrakmoorExtension::SetWebImage(picture->GetComponent<engine::Image>(), reply.data[k].picUrl);
         photos.emplace_back(slide);
     }
@@ -240,7 +240,7 @@ void PictureCarousel::OnDestroy() {
 
 void RegisterPictureCarouselTemplates() {
     engine::Templates::Register("PictureCarouselSlide", [](engine::GameObject& root) {
-        auto* rect = root.AddComponent<engine::RectTransform>();
+        auto* rect = engine::EnsureRectTransform(&root);
         rect->SetPlacement({0, 0}, {0, 1}, {960, 0}, {480, 0});
         auto* panel = theme::MakeRounded(root, theme::color::Surface, theme::radius::Large);
         root.AddComponent<engine::Button>()->targetGraphic = panel;
@@ -249,7 +249,7 @@ void RegisterPictureCarouselTemplates() {
         root.AddComponent<RotationDatas>();
     });
     engine::Templates::Register("PictureCarouselPoint", [](engine::GameObject& root) {
-        auto* rect = root.AddComponent<engine::RectTransform>();
+        auto* rect = engine::EnsureRectTransform(&root);
         rect->set_sizeDelta(PictureCarouselBar::kNormal);
         theme::MakeRounded(root, theme::color::TextSecondary, 10);
         root.AddComponent<PictureCarouselPoint>();
