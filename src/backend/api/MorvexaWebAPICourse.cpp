@@ -133,10 +133,11 @@ void MorvexaWebAPICourse::GetUserHistoryCourse(int pageNum, int pageSize, Succes
     Send<backend::CourseToShowListInfo>(UserHistoryCourseURL(), Method::Get, &form, std::move(onOK), std::move(error));
 }
 
-void MorvexaWebAPICourse::CourseCollect(const std::string& courseUuid, Success<backend::ResponseData> onOk) {
+void MorvexaWebAPICourse::CourseCollect(const std::string& courseUuid, Success<backend::ResponseData> onOk,
+                                        Failure onFail) {
     WWWForm form;
     form.AddField("courseUuid", courseUuid);
-    Send<backend::ResponseData>(CourseCollectURL(), Method::Post, &form, std::move(onOk), nullptr);
+    Send<backend::ResponseData>(CourseCollectURL(), Method::Post, &form, std::move(onOk), std::move(onFail));
 }
 
 void MorvexaWebAPICourse::GetCourseLabelGroupList(Success<backend::CourseLabelGroupListInfo> onOK) {

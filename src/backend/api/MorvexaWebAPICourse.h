@@ -79,7 +79,9 @@ public:
     static void GetUserHistoryCourse(int pageNum, int pageSize, Success<backend::CourseToShowListInfo> onOK,
                                      Failure error);
     // Switches the course between favourite and not; no state is sent.
-    static void CourseCollect(const std::string& courseUuid, Success<backend::ResponseData> onOk);
+    // `onFail` (optional) hears a refused or failed change.
+    static void CourseCollect(const std::string& courseUuid, Success<backend::ResponseData> onOk,
+                              Failure onFail = nullptr);
 
     static void GetCourseLabelGroupList(Success<backend::CourseLabelGroupListInfo> onOK);
     // Without a group (empty argument) the bare path, no form at all.

@@ -42,6 +42,7 @@
 #include "engine/io/DataFolder.h"
 #include "ui/behaviours/DisplayBehaviours.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
+#include "training/course/CourseToShowItemUI.h"
 #include "training/video/VideoManager.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/video/FfmpegVideoPlayer.h"
@@ -228,6 +229,7 @@ void RegisterAppScenes(engine::App& app) {
     RegisterShellTemplates();
     RegisterLoginTemplates();
     H5UIView::RegisterTemplate();
+    RegisterCourseCardTemplates();
     // The base page with the tab bar, and the home tab.
     RegisterHomeTemplates();
     auto build = [](SceneKind kind) {
