@@ -77,12 +77,6 @@ protected:
         MobileServices::SetPermissions(permissions);
         RegisterAppScenes(h.app());
         for (const auto& asset : {kDetails, kH5, kResults}) RegisterRecorder(asset);
-        // The course card comes with the course pages; a plain one until then.
-        if (!engine::Templates::Has("CourseToShowItem"))
-            engine::Templates::Register("CourseToShowItem", [](engine::GameObject& root) {
-                engine::EnsureRectTransform(&root);
-                theme::AddCard(root, "CourseToShow", "");
-            });
         server = std::make_unique<servers::BackendServer>(servers::BackendServerOptions{});
         servers::RegisterBackendModules(*server);
         std::string error;
