@@ -1,4 +1,5 @@
 #include "shell/scenes/AppScenes.h"
+#include "training/fitness/ShowSearchCourseUI.h"
 #include "training/home/HomeTemplates.h"
 
 #include "account/login/LoginProcedure.h"
@@ -230,8 +231,9 @@ void RegisterAppScenes(engine::App& app) {
     RegisterLoginTemplates();
     H5UIView::RegisterTemplate();
     RegisterCourseCardTemplates();
-    // The base page with the tab bar, and the home tab.
+    // The base page with the tab bar, the home tab and the course pages.
     RegisterHomeTemplates();
+    RegisterFitnessTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);
