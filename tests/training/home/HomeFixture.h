@@ -84,6 +84,9 @@ protected:
         addresses = testing_support::PointApiAt(h.dataFolder() / "addr.json", server->BaseUrl());
     }
     void TearDown() override {
+        // Let requests still under way come back while the app is alive, so
+        // no worker posts into a queue that is gone.
+        h.PumpUntil([] { return false; }, 0.5);
         HttpRequest::SetClient(nullptr);
         MorvexaWebAPI::SetAddresses(nullptr);
         MobileServices::SetPermissions(nullptr);
