@@ -45,8 +45,12 @@
 #include "ui/behaviours/VideoDisplayGlue.h"
 #include "training/course/CourseToShowItemUI.h"
 #include "training/video/VideoManager.h"
+#include "training/replay/ReplayCameraView.h"
+#include "training/replay/ReplayRecordVideo.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/video/FfmpegVideoPlayer.h"
+#include "platform/system/Gallery.h"
+#include "services/playlog/PlayLogOutbox.h"
 
 namespace {
 
@@ -117,8 +121,11 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         auto* video = engine::GameObject::Create("Video", app);
         video->AddComponent<engine::FfmpegVideoPlayer>();
         video->AddComponent<VideoManager>();
-        // The replay view's picture tree comes with the clip recorder's page.
-        engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
+        // The replay view (drawn only into its camera's texture) and the clip
+        // recorder the workout pages hand to their replay scorer.
+        auto* replayView = engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
+        BuildReplayCameraView(*replayView);
+        engine::GameObject::Create("Replay Record", app)->AddComponent<ReplayRecordVideo>();
     }
     // Share pictures of the last run: whoever received them has had them.
     if (kind == SceneKind::Start) BrakmoorShare::RemoveShareFiles();
@@ -203,6 +210,16 @@ void WireSeams() {
         auto* store = GameEntry::UserData.Get();
         auto info = store ? store->GetUserInfo() : std::nullopt;
         return info ? info->userInfo.uuid : std::string();
+    };
+    PlayLogOutbox::UserSource = MorvexaWebAPIMessages::UserUuidSource;
+    GameEntry::Share.saveVideoToGallery = [](const std::string& file, const std::string& album,
+                                             const std::string& name, std::function<void(bool)> answer) {
+        static platform::DesktopGallery gallery(platform::DefaultVideoFolder(), [](std::function<void()> f) {
+            if (auto* app = engine::App::Current()) app->Queue().Post(std::move(f));
+        });
+        gallery.SaveVideo(file, album, name, [answer = std::move(answer)](bool ok, const std::string&) {
+            if (answer) answer(ok);
+        });
     };
     UserDataConfigComponent::ShowToastPop = [](const std::string& msg) {
         if (auto* stack = GameEntry::UIStack.Get()) stack->ShowToastPop(msg);
