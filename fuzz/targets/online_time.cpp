@@ -1,0 +1,49 @@
+// The online-time record read back from the settings store, as a later run
+// finds it: unreadable JSON, the wrong shape, or an end time that is not a
+// date. Reading it, moving its end time on and closing it must never fail
+// harder than dropping it.
+
+#include <memory>
+
+#include "FuzzInput.h"
+#include "backend/api/HttpRequest.h"
+#include "framework/SettingComponent.h"
+#include "platform/http/FakeHttpClient.h"
+#include "services/onlinetime/BuriedPoint.h"
+#include "support/HeadlessApp.h"
+
+static const bool quiet = fuzz::QuietLogs();
+
+namespace {
+
+struct Harness {
+    testing_support::HeadlessApp h;
+    std::shared_ptr<platform::FakeHttpClient> client = std::make_shared<platform::FakeHttpClient>(h.app().Queue());
+    Harness() {
+        h.BootFramework(false);
+        h.Step();
+        // The close goes out and is answered at once, so nothing piles up.
+        client->SetAutoAnswer([](const platform::HttpClientRequest&) {
+            return std::optional(platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"success"})"));
+        });
+        HttpRequest::SetClient(client);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Harness harness;
+    auto* settings = testing_support::HeadlessApp::Setting();
+    settings->SetString(BuriedPoint::InsertUserOnlineTimeSetting, fuzz::Text(data, size));
+    (void)BuriedPoint::HasInsertUserOnlineTimeSetting();
+    if (auto record = BuriedPoint::GetOnlineTimeSetting()) {
+        auto moved = *record;
+        // The step the app moves it by; the stored text is what comes from outside.
+        if (BuriedPoint::AddOnlineEndTime(moved, BuriedPoint_UseDuration::Interval)) BuriedPoint::SetOnlineTimeSetting(moved);
+        (void)BuriedPoint::GetOnlineTimeSetting();
+    }
+    BuriedPoint::QuitOrLogout("0");
+    harness.h.app().Queue().Drain();
+    return 0;
+}
