@@ -33,7 +33,8 @@ struct Harness {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness harness;
+    // Never destroyed: the framework's statics may go first at exit.
+    static Harness& harness = *new Harness;
     auto* settings = testing_support::HeadlessApp::Setting();
     settings->SetString(BuriedPoint::InsertUserOnlineTimeSetting, fuzz::Text(data, size));
     (void)BuriedPoint::HasInsertUserOnlineTimeSetting();

@@ -82,7 +82,8 @@ void Dispatch(Harness& h, size_t which, bool engineReader, std::index_sequence<I
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness h;
+    // Never destroyed: the framework's statics may go first at exit.
+    static Harness& h = *new Harness;
     fuzz::FuzzInput in(data, size);
     uint8_t pick = in.Byte();
     h.body = in.Rest();

@@ -197,6 +197,7 @@ bool BackendServer::AddRoute(Method method, const std::string& pattern, TokenRul
         engine::Log::Error("route " + pattern + " registered after start; refused", kChannel);
         return false;
     }
+    routes_.push_back({method, std::regex(pattern), rule, handler});
     auto wrapped = [this, rule, h = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         Handle(req, res, rule, h);
     };
@@ -243,6 +244,27 @@ void BackendServer::Handle(const httplib::Request& req, httplib::Response& res, 
         call.Fail(500, "server error", 500);
     }
     logLine("");
+}
+
+httplib::Response BackendServer::Dispatch(httplib::Request request) {
+    httplib::Response response;
+    std::optional<Method> method;
+    if (request.method == "GET" || request.method == "HEAD") method = Method::Get;
+    else if (request.method == "POST") method = Method::Post;
+    else if (request.method == "PUT") method = Method::Put;
+    else if (request.method == "DELETE") method = Method::Delete;
+    if (method) {
+        for (const auto& route : routes_) {
+            if (route.method != *method || !std::regex_match(request.path, request.matches, route.pattern)) continue;
+            Handle(request, response, route.rule, route.handler);
+            return response;
+        }
+    }
+    // What the listener's error handler answers.
+    response.status = method ? 404 : 400;
+    response.set_content(FailEnvelope(response.status, method ? "no such path" : "request refused").dump(),
+                         "application/json; charset=utf-8");
+    return response;
 }
 
 std::string BackendServer::IssueToken(const std::string& userUuid) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -114,13 +115,27 @@ public:
     // `limit`; true when stopped.
     bool WaitForStop(std::chrono::milliseconds limit);
 
+    // One request through the routes in process, as the listener hands it
+    // over once cpp-httplib has parsed it (params, files and headers filled
+    // in): the first route of its method whose pattern matches the whole
+    // path, else the listener's refusal. The fuzz targets search the route
+    // handlers this way; cpp-httplib's own parser is not what they test.
+    httplib::Response Dispatch(httplib::Request request);
+
 private:
     enum class Method { Get, Post, Put, Delete };
+    struct Route {
+        Method method;
+        std::regex pattern;
+        TokenRule rule;
+        BackendHandler handler;
+    };
     bool AddRoute(Method method, const std::string& pattern, TokenRule rule, BackendHandler handler);
     void Handle(const httplib::Request& req, httplib::Response& res, TokenRule rule, const BackendHandler& handler);
 
     BackendServerOptions options_;
     httplib::Server http_;
+    std::vector<Route> routes_;  // as registered, for Dispatch
     std::unique_ptr<Database> db_;
     std::string dbError_;
     std::thread thread_;

@@ -1,0 +1,57 @@
+// Deep links into the running app: DeepLinkManager reads the link, and every
+// page code's handler reads its parameters and the server replies it asks
+// for. The input is the link, then a NUL, then the reply body every request
+// gets (none: an empty success).
+
+#include "FuzzInput.h"
+#include "ShellHarness.h"
+#include "engine/core/GameObject.h"
+#include "platform/deeplink/DeepLinkSource.h"
+#include "shell/UIFormAssetNames.h"
+#include "shell/deeplink/DeepLinkManager.h"
+#include "shell/deeplink/DeepLinkPageHandlers.h"
+
+static const bool quiet = fuzz::QuietLogs();
+
+namespace {
+
+std::vector<std::string> Pages() {
+    return {DeepLinkPages::HomePage,
+            DeepLinkPages::OnlineBattle,
+            DeepLinkPages::GameHome,
+            DeepLinkPages::SelectModel,
+            DeepLinkPages::PlayNormal,
+            DeepLinkPages::AreaNotExists,
+            UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseList),
+            UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseDetails),
+            UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_SearchResults),
+            UIFormAssetNames::GetAssetBundleNameMy(UIFormAssetNames::UIView_F02_1_FitnessTimeRanking)};
+}
+
+struct Harness {
+    fuzz::ShellHarness shell{Pages()};
+    std::shared_ptr<platform::ScriptedDeepLinkSource> source = std::make_shared<platform::ScriptedDeepLinkSource>();
+    Harness() {
+        DeepLinkManager::ResetForTests();
+        platform::SetDeepLinks(source);
+        AddDeepLinkComponents(*engine::GameObject::Create("DeepLinks"));
+        DeepLinkManager::HomeViewIsOpen = true;
+        shell.h.RunFor(0.5);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Never destroyed: the framework's statics may go first at exit.
+    static Harness& harness = *new Harness;
+    fuzz::FuzzInput in(data, size);
+    std::string link = in.Piece();
+    std::string reply = in.Rest();
+    harness.shell.replyBody = reply.empty() ? R"({"code":0,"msg":"success"})" : reply;
+    (void)DeepLinkManager::UnEscapeURL(link);
+    harness.source->Arrive(link);
+    harness.shell.Settle(6);
+    harness.shell.CloseEverything();
+    return 0;
+}
