@@ -11,18 +11,16 @@
 #include <vector>
 
 #include "backend/api/HttpRequest.h"
-#include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Templates.h"
-#include "framework/Framework.h"
 #include "platform/http/FakeHttpClient.h"
 #include "shell/GameEntry.h"
-#include "shell/MorvexaConfig.h"
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIStack.h"
 #include "shell/UIViewForm.h"
 #include "shell/h5/H5UIView.h"
 #include "support/HeadlessApp.h"
+#include "support/shell/ShellBoot.h"
 
 namespace fuzz {
 
@@ -35,17 +33,7 @@ public:
         H5UIView::RecordSkipWebPage = [] {};
         for (const auto& path : standInPages)
             engine::Templates::Register(path, [](engine::GameObject& root) { root.AddComponent<StandInPage>(); });
-        UIStack::RegisterPopupTemplates();
-        fw::FrameworkOptions options;
-        options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
-            return go.AddComponent<MorvexaUIComponent>();
-        };
-        fw::BuildFramework(options);
-        engine::GameObject::Create("UIStack")->AddComponent<UIStack>();
-        engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
-        h.Step();
-        GameEntry::PublishAll();
-        GameEntry::UI->AddUIGroup(MorvexaConfig::UIGroupName);
+        testing_support::BootShellUI(h);
         client->SetAutoAnswer([this](const platform::HttpClientRequest&) {
             return std::optional(platform::HttpOutcome::Reply(200, replyBody));
         });

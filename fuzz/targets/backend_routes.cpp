@@ -20,42 +20,6 @@ static const bool quiet = fuzz::QuietLogs();
 
 namespace {
 
-int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Percent escapes and '+' as cpp-httplib decodes a query or a form.
-std::string Decode(std::string_view text, bool plusIsSpace) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && Hex(text[i + 1]) >= 0 && Hex(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(Hex(text[i + 1]) * 16 + Hex(text[i + 2])));
-            i += 2;
-        } else if (plusIsSpace && text[i] == '+') {
-            out.push_back(' ');
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-void AddParams(std::string_view text, httplib::Params& params) {
-    while (!text.empty()) {
-        size_t amp = text.find('&');
-        std::string_view pair = text.substr(0, amp);
-        size_t eq = pair.find('=');
-        if (!pair.empty())
-            params.emplace(Decode(pair.substr(0, eq), true),
-                           eq == std::string_view::npos ? std::string() : Decode(pair.substr(eq + 1), true));
-        if (amp == std::string_view::npos) break;
-        text.remove_prefix(amp + 1);
-    }
-}
-
 struct Harness {
     servers::BackendServer server;
     std::string token;
@@ -76,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string target = in.Piece();
     size_t q = target.find('?');
     request.target = target;
-    request.path = Decode(target.substr(0, q), false);
-    if (q != std::string::npos) AddParams(std::string_view(target).substr(q + 1), request.params);
+    // Decoded as the listener decodes them.
+    request.path = httplib::detail::decode_url(target.substr(0, q), false);
+    if (q != std::string::npos) httplib::detail::parse_query_text(target.substr(q + 1), request.params);
     for (std::string line = in.Piece(); !line.empty(); line = in.Piece()) {
         size_t colon = line.find(':');
         std::string name = line.substr(0, colon);
@@ -100,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         request.body = in.Rest();
         if (kind == "form") {
-            AddParams(request.body, request.params);
+            httplib::detail::parse_query_text(request.body, request.params);
             request.headers.emplace("Content-Type", "application/x-www-form-urlencoded");
         }
     }

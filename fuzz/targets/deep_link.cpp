@@ -7,7 +7,6 @@
 #include "ShellHarness.h"
 #include "engine/core/GameObject.h"
 #include "platform/deeplink/DeepLinkSource.h"
-#include "shell/UIFormAssetNames.h"
 #include "shell/deeplink/DeepLinkManager.h"
 #include "shell/deeplink/DeepLinkPageHandlers.h"
 
@@ -15,21 +14,8 @@ static const bool quiet = fuzz::QuietLogs();
 
 namespace {
 
-std::vector<std::string> Pages() {
-    return {DeepLinkPages::HomePage,
-            DeepLinkPages::OnlineBattle,
-            DeepLinkPages::GameHome,
-            DeepLinkPages::SelectModel,
-            DeepLinkPages::PlayNormal,
-            DeepLinkPages::AreaNotExists,
-            UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseList),
-            UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseDetails),
-            UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_SearchResults),
-            UIFormAssetNames::GetAssetBundleNameMy(UIFormAssetNames::UIView_F02_1_FitnessTimeRanking)};
-}
-
 struct Harness {
-    fuzz::ShellHarness shell{Pages()};
+    fuzz::ShellHarness shell{testing_support::DeepLinkPagePaths()};
     std::shared_ptr<platform::ScriptedDeepLinkSource> source = std::make_shared<platform::ScriptedDeepLinkSource>();
     Harness() {
         DeepLinkManager::ResetForTests();
