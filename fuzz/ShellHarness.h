@@ -4,7 +4,7 @@
 // process: engine and framework on the virtual clock, the shell's UI
 // component and page stack, the web page form, stand-ins for the pages a
 // link can open, and the scripted HTTP client answering every request with
-// `replyBody` (the target's fuzzed reply, or an empty success).
+// `http.body` (the target's fuzzed reply, or an empty success).
 
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@
 #include "backend/api/HttpRequest.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Templates.h"
-#include "platform/http/FakeHttpClient.h"
+#include "ScriptedHttp.h"
 #include "shell/GameEntry.h"
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIStack.h"
@@ -34,10 +34,6 @@ public:
         for (const auto& path : standInPages)
             engine::Templates::Register(path, [](engine::GameObject& root) { root.AddComponent<StandInPage>(); });
         testing_support::BootShellUI(h);
-        client->SetAutoAnswer([this](const platform::HttpClientRequest&) {
-            return std::optional(platform::HttpOutcome::Reply(200, replyBody));
-        });
-        HttpRequest::SetClient(client);
     }
 
     // Steps a few frames, so that events, handlers and replies all run.
@@ -47,13 +43,16 @@ public:
 
     // Back to the empty stack, so that inputs do not pile pages up.
     void CloseEverything() {
+        http.Tick();
         GameEntry::UI->CloseAllLoadedUIForms();
         Settle(2);
     }
 
     testing_support::HeadlessApp h;
-    std::shared_ptr<platform::FakeHttpClient> client = std::make_shared<platform::FakeHttpClient>(h.app().Queue());
-    std::string replyBody = R"({"code":0,"msg":"success"})";
+    ScriptedHttp http{h.app().Queue(), [](auto client) { HttpRequest::SetClient(std::move(client)); },
+                      kEmptySuccess};
+
+    static constexpr const char* kEmptySuccess = R"({"code":0,"msg":"success"})";
 };
 
 }  // namespace fuzz

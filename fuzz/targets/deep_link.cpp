@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzInput in(data, size);
     std::string link = in.Piece();
     std::string reply = in.Rest();
-    harness.shell.replyBody = reply.empty() ? R"({"code":0,"msg":"success"})" : reply;
+    harness.shell.http.body = reply.empty() ? fuzz::ShellHarness::kEmptySuccess : reply;
     (void)DeepLinkManager::UnEscapeURL(link);
     harness.source->Arrive(link);
     harness.shell.Settle(6);

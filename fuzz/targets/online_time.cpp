@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "FuzzInput.h"
+#include "ScriptedHttp.h"
 #include "backend/api/HttpRequest.h"
 #include "framework/SettingComponent.h"
-#include "platform/http/FakeHttpClient.h"
 #include "services/onlinetime/BuriedPoint.h"
 #include "support/HeadlessApp.h"
 
@@ -18,15 +18,12 @@ namespace {
 
 struct Harness {
     testing_support::HeadlessApp h;
-    std::shared_ptr<platform::FakeHttpClient> client = std::make_shared<platform::FakeHttpClient>(h.app().Queue());
+    // The close goes out and is answered at once, so nothing piles up.
+    fuzz::ScriptedHttp http{h.app().Queue(), [](auto client) { HttpRequest::SetClient(std::move(client)); },
+                            R"({"code":0,"msg":"success"})"};
     Harness() {
         h.BootFramework(false);
         h.Step();
-        // The close goes out and is answered at once, so nothing piles up.
-        client->SetAutoAnswer([](const platform::HttpClientRequest&) {
-            return std::optional(platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"success"})"));
-        });
-        HttpRequest::SetClient(client);
     }
 };
 
@@ -35,6 +32,7 @@ struct Harness {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Never destroyed: the framework's statics may go first at exit.
     static Harness& harness = *new Harness;
+    harness.http.Tick();
     auto* settings = testing_support::HeadlessApp::Setting();
     settings->SetString(BuriedPoint::InsertUserOnlineTimeSetting, fuzz::Text(data, size));
     (void)BuriedPoint::HasInsertUserOnlineTimeSetting();

@@ -10,11 +10,11 @@
 #include <tuple>
 
 #include "FuzzInput.h"
+#include "ScriptedHttp.h"
 #include "backend/api/HttpRequest.h"
 #include "backend/records/BattleRecords.h"
 #include "backend/records/Records.h"
 #include "engine/core/App.h"
-#include "platform/http/FakeHttpClient.h"
 
 static const bool quiet = fuzz::QuietLogs();
 
@@ -40,14 +40,7 @@ using Replies = std::tuple<
 
 struct Harness {
     engine::App app;
-    std::shared_ptr<platform::FakeHttpClient> client = std::make_shared<platform::FakeHttpClient>(app.Queue());
-    std::string body;
-    Harness() {
-        client->SetAutoAnswer([this](const platform::HttpClientRequest&) {
-            return std::optional(platform::HttpOutcome::Reply(200, body));
-        });
-        HttpRequest::SetClient(client);
-    }
+    fuzz::ScriptedHttp http{app.Queue(), [](auto client) { HttpRequest::SetClient(std::move(client)); }};
 };
 
 template <class T>
@@ -86,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Harness& h = *new Harness;
     fuzz::FuzzInput in(data, size);
     uint8_t pick = in.Byte();
-    h.body = in.Rest();
+    h.http.Tick();
+    h.http.body = in.Rest();
     constexpr size_t kCount = std::tuple_size_v<Replies>;
     Dispatch(h, (pick >> 1) % kCount, (pick & 1) != 0, std::make_index_sequence<kCount>{});
     return 0;

@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "FuzzInput.h"
+#include "ScriptedHttp.h"
 #include "backend/cache/WebTextureManager.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/DataFolder.h"
-#include "platform/http/FakeHttpClient.h"
 
 static const bool quiet = fuzz::QuietLogs();
 
@@ -22,14 +22,7 @@ namespace {
 struct Harness {
     engine::TempDataFolder data;
     std::unique_ptr<engine::App> app = std::make_unique<engine::App>();
-    std::shared_ptr<platform::FakeHttpClient> http = std::make_shared<platform::FakeHttpClient>(app->Queue());
-    std::string body;
-    Harness() {
-        http->SetAutoAnswer([this](const platform::HttpClientRequest&) {
-            return std::optional(platform::HttpOutcome::Reply(200, body));
-        });
-        WebTextureManager::SetHttpClient(http);
-    }
+    fuzz::ScriptedHttp http{app->Queue(), [](auto client) { WebTextureManager::SetHttpClient(std::move(client)); }};
 };
 
 }  // namespace
@@ -40,11 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int serial = 0;
     fuzz::FuzzInput in(data, size);
     const bool fromCache = (in.Byte() & 1) != 0;
-    h.body = in.Rest();
+    h.http.Tick();
+    h.http.body = in.Rest();
     // A fresh address each time, so neither cache answers from before.
     const std::string url = "http://pictures.test/" + std::to_string(++serial) + ".png";
     const std::string file = WebTextureManager::GetLocalFilePathFromURL(url);
-    if (fromCache) std::ofstream(file, std::ios::binary) << h.body;
+    if (fromCache) std::ofstream(file, std::ios::binary) << h.http.body;
 
     int answers = 0;
     WebTextureManager::GetTexture2D(url, [&](engine::TexturePtr) { ++answers; });
