@@ -23,6 +23,9 @@ struct Harness {
     engine::TempDataFolder data;
     std::unique_ptr<engine::App> app = std::make_unique<engine::App>();
     fuzz::ScriptedHttp http{app->Queue(), [](auto client) { WebTextureManager::SetHttpClient(std::move(client)); }};
+    // Every download keeps a watchdog routine until its time-out; answers
+    // come at once here, so a short one keeps the routines from piling up.
+    Harness() { WebTextureManager::TimeOutSeconds = 0.05; }
 };
 
 }  // namespace
@@ -44,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WebTextureManager::GetTexture2D(url, [&](engine::TexturePtr) { ++answers; });
     for (int i = 0; i < 2000 && answers == 0; ++i) h.app->Step();
     WebTextureManager::FlushFileWrites();
-    h.app->Step();
+    for (int i = 0; i < 5; ++i) h.app->Step();  // past the watchdog
     if (answers != 1) {
         std::fprintf(stderr, "picture request answered %d times\n", answers);
         std::abort();
