@@ -2,6 +2,8 @@
 //   morvexa-gallery                      opens a window (needs a display)
 //   morvexa-gallery --screenshot FILE    writes the picture as PNG, headless
 //   --portrait                           lays it out on a portrait screen
+//   --section controls|theme             the section shown first
+//   --popup toast|loading                shows that pop-up (for a screenshot)
 
 #include <cstdio>
 #include <cstring>
@@ -17,13 +19,21 @@
 int main(int argc, char** argv) {
     std::string screenshot;
     bool portrait = false;
+    gallery::Section section = gallery::Section::Controls;
+    std::string popup;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             screenshot = argv[++i];
         } else if (std::strcmp(argv[i], "--portrait") == 0) {
             portrait = true;
+        } else if (std::strcmp(argv[i], "--section") == 0 && i + 1 < argc &&
+                   (std::strcmp(argv[i + 1], "controls") == 0 || std::strcmp(argv[i + 1], "theme") == 0)) {
+            section = std::strcmp(argv[++i], "theme") == 0 ? gallery::Section::Theme : gallery::Section::Controls;
+        } else if (std::strcmp(argv[i], "--popup") == 0 && i + 1 < argc &&
+                   (std::strcmp(argv[i + 1], "toast") == 0 || std::strcmp(argv[i + 1], "loading") == 0)) {
+            popup = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--screenshot FILE] [--portrait]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--screenshot FILE] [--portrait] [--section controls|theme] [--popup toast|loading]\n", argv[0]);
             return 2;
         }
     }
@@ -32,8 +42,12 @@ int main(int argc, char** argv) {
 
     if (!screenshot.empty()) {
         engine::App app;
-        gallery::BuildGallery();
+        gallery::BuildGallery(section);
         app.Step();
+        if (!popup.empty()) {
+            gallery::ShowDemoPopup(popup == "toast" ? gallery::Popup::Toast : gallery::Popup::Loading);
+            app.RunFor(0.5);
+        }
         std::string error;
         if (!engine::SaveScreenshot(screenshot, engine::Color::FromBytes(36, 42, 56), &error)) {
             std::fprintf(stderr, "screenshot failed: %s\n", error.c_str());
@@ -50,7 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n(use --screenshot FILE without a display)\n", error.c_str());
         return 1;
     }
-    gallery::BuildGallery();
+    gallery::BuildGallery(section);
     window->Attach(app);
     app.Run(60);
     return 0;

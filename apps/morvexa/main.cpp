@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/App.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/StopSignals.h"
 #include "engine/io/DataFolder.h"
 #include "engine/io/PlayerPrefs.h"
 #include "engine/render/Offscreen.h"
@@ -21,6 +23,7 @@
 #include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/deeplink/SingleInstanceLinks.h"
 #include "platform/webview/webkit/WebKitWebViews.h"
+#include "pose/capture/DetectorChoice.h"
 #include "pose/capture/PoseTrackingTemplate.h"
 #include "services/analytics/AnalyticsSdk.h"
 #include "services/bluetooth/BluetoothCentralFactory.h"
@@ -32,10 +35,14 @@ namespace {
 
 void Usage() {
     std::puts(
-        "usage: morvexa [--headless] [--seconds N] [--ble=bluez|sim|none] [--ble-sim=FILE] [morvexa:LINK]\n"
+        "usage: morvexa [--headless] [--seconds N] [--ble=bluez|sim|none] [--ble-sim=FILE] [--detector=auto|model|replay]\n"
+        "               [--pose-threads N] [morvexa:LINK]\n"
         "  --headless   run without a window\n"
         "  --seconds N  stop after N seconds (default: run until the window closes; headless 10)\n"
         "  --screenshots DIR  headless: a PNG of each page reached (default: <data folder>/screenshots)\n"
+        "  --detector=KIND  the pose detector: the models (with a camera or $MORVEXA_CAMERA_VIDEO, the default),\n"
+        "               or the replayed sample track (without a camera, or when the models are missing)\n"
+        "  --pose-threads N  inference threads of the pose models (default 4)\n"
         "The server addresses come from $MORVEXA_SERVER_ADDRESS_FILE (written by morvexa-servers),\n"
         "else assets/config/server_address.json.");
 }
@@ -46,12 +53,20 @@ int main(int argc, char** argv) {
     double seconds = -1;
     bool headless = false;
     std::filesystem::path shots;
+    Morvexa::DetectorKind detectorKind = Morvexa::DetectorKind::Auto;
+    int poseThreads = 4;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (arg == "--seconds" && i + 1 < args.size()) seconds = std::atof(args[++i].c_str());
         else if (arg == "--headless") headless = true;
         else if (arg == "--screenshots" && i + 1 < args.size()) shots = args[++i];
+        else if (arg.starts_with("--detector=")) {
+            if (!Morvexa::ParseDetectorKind(std::string(arg.substr(11)), detectorKind)) {
+                Usage();
+                return 2;
+            }
+        } else if (arg == "--pose-threads" && i + 1 < args.size()) poseThreads = std::atoi(args[++i].c_str());
         else if (arg == "--help" || arg == "-h") {
             Usage();
             return 0;
@@ -61,14 +76,19 @@ int main(int argc, char** argv) {
     // Headless runs on the wall clock too: pictures, sockets and requests
     // finish on worker threads in real time.
     engine::App app(engine::App::ClockMode::Wall);
+    // Ctrl-C and SIGTERM quit as closing the window does, headless too (SDL
+    // keeps a handler that is already there). First, so no signal finds the
+    // default action once the link socket exists.
+    engine::QuitOnStopSignals(app);
     // A link for a running app goes to it; this start then ends.
     if (!platform::StartDesktopDeepLinks(argc, argv, app.Queue())) return 0;
     AnalyticsSdk::Start(std::make_shared<platform::JsonLinesAnalytics>());
-    // The camera pose comes from the detector that replays the sample
-    // course's recorded user until a real model is plugged in.
+    // The camera pose comes from the pose models, or from the sample
+    // course's recorded user where no camera or no models are to be had.
     Morvexa::PoseTrackingSetup pose;
-    pose.detector = Morvexa::ReplayDetectorFactory(std::string(MORVEXA_SOURCE_DIR) +
-                                                   "/assets/courses/sample/user_landmarks.json");
+    engine::Log::Info(Morvexa::ChooseDetector(pose, detectorKind,
+                                              std::string(MORVEXA_SOURCE_DIR) + "/assets/courses/sample/user_landmarks.json",
+                                              poseThreads));
     Morvexa::RegisterPoseTrackingTemplate(pose);
     RegisterAppScenes(app);
     app.Scenes().LoadScene(kStartSceneName);
@@ -94,6 +114,9 @@ int main(int argc, char** argv) {
             platform::InstallWebKitWebViews(app);
         }
     }
+    // Sound through the desktop's device; a headless run plays into the
+    // null output, which keeps the course videos' clock.
+    engine::Audio::Start(app, engine::Audio::Options{headless, {}});
     if (headless) {
         // A picture of each page the app reaches, so a run without a display
         // can still be looked at.

@@ -1,9 +1,12 @@
-// Writes the sample course: a short video of a figure doing a few moves,
-// the course's scoring model as the server sends it, and a landmark track
-// of a user copying the moves, for the replay detector.
+// Writes the sample course: a short video of a figure doing a few moves
+// (640 x 480 without sound for the camera stand-in; 854 x 480 and
+// 1280 x 720 with a sound track for the course player), the course's
+// scoring model as the server sends it, and a landmark track of a user
+// copying the moves, for the replay detector.
 //
 //   samplecourse [output folder]     (default: assets/courses/sample)
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +35,74 @@ bool WriteText(const fs::path& file, const std::string& text) {
     return !ec;
 }
 
+constexpr int kSampleRate = 48000;
+constexpr double kPi = 3.14159265358979323846;
+
+// The course's sound: a soft tick on every half second and a bell at the
+// start of every move (higher for each move), so a listener can tell
+// whether picture and sound are in step.
+std::vector<float> SoundTrack(const CoachRoutine& routine) {
+    const auto frames = static_cast<std::size_t>(routine.Duration() * kSampleRate);
+    std::vector<float> stereo(frames * 2, 0.0f);
+    auto tone = [&](double start, double length, double hz, double level) {
+        const auto first = static_cast<std::size_t>(start * kSampleRate);
+        const auto count = static_cast<std::size_t>(length * kSampleRate);
+        for (std::size_t i = 0; i < count && first + i < frames; ++i) {
+            const double t = static_cast<double>(i) / kSampleRate;
+            const double v = level * std::exp(-t * 12.0) * std::sin(2 * kPi * hz * t);
+            stereo[(first + i) * 2] += static_cast<float>(v);
+            stereo[(first + i) * 2 + 1] += static_cast<float>(v);
+        }
+    };
+    for (double t = 0; t < routine.Duration(); t += 0.5) tone(t, 0.12, 880, 0.2);
+    int n = 0;
+    for (const auto& m : routine.Moves()) tone(m.start, 0.6, 440.0 * std::pow(1.25, n++), 0.35);
+    return stereo;
+}
+
+// One course video: the figure drawn at the picture's height with the
+// course's 4:3 proportions, centred on a wider backdrop.
+bool WriteVideo(const fs::path& file, int width, int height, bool sound, const CoachRoutine& routine,
+                std::string* codec, std::string* error) {
+    engine::VideoFileWriter writer;
+    engine::VideoFileWriter::Options options;
+    options.width = width;
+    options.height = height;
+    options.frameRate = kFrameRate;
+    options.quality = 30;
+    if (sound) options.audioChannels = 2;
+    options.audioSampleRate = kSampleRate;
+    if (!writer.Open(file, options, error)) return false;
+    const int inner = height * kWidth / kHeight;
+    const int inset = (width - inner) / 2;
+    FigureRenderer renderer(inner, height);
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 4);
+    const int frames = static_cast<int>(routine.Duration() * kFrameRate);
+    const auto sounds = sound ? SoundTrack(routine) : std::vector<float>();
+    std::size_t soundAt = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kFrameRate;
+        renderer.Draw(BuildSkeleton(routine.At(t)), t / routine.Duration());
+        const auto& drawn = renderer.Pixels();
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* row = &picture[static_cast<std::size_t>(y) * width * 4];
+            const std::uint8_t* src = &drawn[static_cast<std::size_t>(y) * inner * 4];
+            // The backdrop's edge colour fills the sides.
+            for (int x = 0; x < inset; ++x) std::copy(src, src + 4, row + x * 4);
+            std::copy(src, src + static_cast<std::size_t>(inner) * 4, row + static_cast<std::size_t>(inset) * 4);
+            for (int x = inset + inner; x < width; ++x) std::copy(src + (inner - 1) * 4, src + inner * 4, row + x * 4);
+        }
+        if (!writer.Write(picture, error)) return false;
+        if (sound) {
+            const auto until = std::min(sounds.size(), static_cast<std::size_t>((i + 1) * kSampleRate / kFrameRate) * 2);
+            if (!writer.WriteAudio(std::span<const float>(sounds.data() + soundAt, until - soundAt), error)) return false;
+            soundAt = until;
+        }
+    }
+    *codec = writer.CodecName();
+    return writer.Close(error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,33 +111,26 @@ int main(int argc, char** argv) {
     fs::create_directories(folder, ec);
     const CoachRoutine routine;
 
-    // The video.
-    engine::VideoFileWriter writer;
-    engine::VideoFileWriter::Options options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.frameRate = kFrameRate;
-    options.quality = 30;
-    std::string error;
-    const fs::path video = folder / "course.mp4";
-    if (!writer.Open(video, options, &error)) {
-        std::fprintf(stderr, "samplecourse: %s\n", error.c_str());
-        return 1;
-    }
-    FigureRenderer renderer(kWidth, kHeight);
-    const int frames = static_cast<int>(routine.Duration() * kFrameRate);
-    for (int i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kFrameRate;
-        renderer.Draw(BuildSkeleton(routine.At(t)), t / routine.Duration());
-        if (!writer.Write(renderer.Pixels(), &error)) {
-            std::fprintf(stderr, "samplecourse: %s\n", error.c_str());
+    // The videos: the camera's at the model's size, the player's at two
+    // sizes with sound.
+    struct Size {
+        const char* file;
+        int width;
+        int height;
+        bool sound;
+    };
+    const Size sizes[] = {{"course.mp4", kWidth, kHeight, false},
+                          {"course_854.mp4", 854, 480, true},
+                          {"course_1280.mp4", 1280, 720, true}};
+    std::string codec;
+    for (const auto& size : sizes) {
+        std::string error;
+        if (!WriteVideo(folder / size.file, size.width, size.height, size.sound, routine, &codec, &error)) {
+            std::fprintf(stderr, "samplecourse: %s: %s\n", size.file, error.c_str());
             return 1;
         }
     }
-    if (!writer.Close(&error)) {
-        std::fprintf(stderr, "samplecourse: %s\n", error.c_str());
-        return 1;
-    }
+    const int frames = static_cast<int>(routine.Duration() * kFrameRate);
 
     // The scoring model and the user's track.
     const auto model = BuildScoringModel(routine);
@@ -80,18 +144,25 @@ int main(int argc, char** argv) {
     nlohmann::ordered_json info;
     info["name"] = "Sample course";
     info["video"] = "course.mp4";
-    info["videoCodec"] = writer.CodecName();
+    info["videoCodec"] = codec;
     info["model"] = "detect_redis.json";
     info["userTrack"] = "user_landmarks.json";
     info["width"] = kWidth;
     info["height"] = kHeight;
     info["frameRate"] = kFrameRate;
     info["duration"] = routine.Duration();
+    // The player's files, one per width, with their sound.
+    nlohmann::ordered_json videos = nlohmann::ordered_json::array();
+    for (const auto& size : sizes)
+        if (size.sound)
+            videos.push_back({{"file", size.file}, {"width", size.width}, {"height", size.height}});
+    info["videos"] = std::move(videos);
+    info["audio"] = {{"codec", "aac"}, {"sampleRate", kSampleRate}, {"channels", 2}};
     nlohmann::ordered_json moves = nlohmann::ordered_json::array();
     for (const auto& m : routine.Moves()) moves.push_back({{"name", m.name}, {"start", m.start}, {"end", m.end}});
     info["moves"] = std::move(moves);
     if (!WriteText(folder / "course.json", info.dump(2) + "\n")) return 1;
 
-    std::printf("sample course written to %s (%d frames, %s)\n", folder.string().c_str(), frames, writer.CodecName().c_str());
+    std::printf("sample course written to %s (%d frames, %s)\n", folder.string().c_str(), frames, codec.c_str());
     return 0;
 }

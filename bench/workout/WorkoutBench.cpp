@@ -187,8 +187,9 @@ void BM_Workout(benchmark::State& state) {
     getrusage(RUSAGE_SELF, &usage);
     state.counters["max_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-// 2.5, 5 and 10 minutes: the heap a workout adds should grow linearly.
-BENCHMARK(BM_Workout)->Arg(150)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+// 2.5, 5, 10 and 20 minutes: the heap a workout adds should grow linearly,
+// the time per pose stay flat.
+BENCHMARK(BM_Workout)->Arg(150)->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace Morvexa

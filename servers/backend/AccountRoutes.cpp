@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "servers/backend/BackendServer.h"
+#include "servers/backend/PartnerTokens.h"
 
 namespace servers {
 namespace {
@@ -102,6 +103,7 @@ class AccountModule {
 public:
     AccountModule(BackendServer& server, AccountRoutesOptions options) : s_(server), o_(std::move(options)) {
         if (!o_.nowSeconds) o_.nowSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
+        if (o_.partnerChannels.empty()) o_.partnerChannels = DefaultPartnerChannels();
     }
 
     Database& Db() { return *s_.Db(); }
@@ -180,6 +182,13 @@ public:
         std::string channel = c.Param("channelUuid");
         std::string partnerToken = c.Param("dulmEduToken");
         if (channel.empty() || partnerToken.empty()) return c.Fail(kBadInput, "Partner login data missing");
+        // Only a token the channel signed names a partner user; the account
+        // is that user's, whatever token text the next login brings.
+        auto known = o_.partnerChannels.find(channel);
+        std::optional<std::string> partnerUser;
+        if (known != o_.partnerChannels.end()) partnerUser = CheckPartnerToken(known->second, channel, partnerToken);
+        if (!partnerUser) return c.Fail(kWrongCode, "Partner login refused");
+        partnerToken = *partnerUser;
         auto rows = Db().Query(
             "SELECT p.account_uuid FROM partner_accounts p JOIN accounts a ON a.uuid = p.account_uuid "
             "WHERE p.channel_uuid = ? AND p.partner_token = ? AND a.closed_at IS NULL",
@@ -253,7 +262,7 @@ public:
         if (!CheckCode(account->mobileCode, account->mobile, kClose, c.Param("verificationCode")))
             return c.Fail(kWrongCode, "Verification code error");
         Db().Run("UPDATE accounts SET closed_at = ? WHERE uuid = ?", {Now(), account->uuid});
-        Db().Run("DELETE FROM tokens WHERE user_uuid = ?", {account->uuid});
+        s_.RevokeTokensOfUser(account->uuid);
         Db().Run("DELETE FROM phone_changes WHERE user_uuid = ?", {account->uuid});
         c.Ok();
     }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 
 namespace servers {
 
@@ -14,6 +16,9 @@ struct AccountRoutesOptions {
     int resendIntervalSeconds = 60;
     // How long step 1 of a phone change stays valid for steps 2 and 3.
     int phoneChangeWindowSeconds = 600;
+    // Partner channels the login accepts, uuid -> signing secret; empty =
+    // DefaultPartnerChannels() (PartnerTokens.h).
+    std::map<std::string, std::string> partnerChannels;
 };
 
 // Sign-in, SMS codes, country codes, account closing and phone change under
@@ -26,7 +31,8 @@ struct AccountRoutesOptions {
 //       a number and what it is for (0 login, 1 closing, 2 phone change,
 //       3 new number); a code only confirms what it was sent for.
 //   phone_changes, partner_accounts: the phone change in progress, the
-//       accounts of the partner platform's logins.
+//       accounts of the partner platform's logins (by channel and partner
+//       user; the login takes only tokens the channel signed).
 // The code itself is written only to the server's SMS outbox line.
 void RegisterAccountRoutes(BackendServer& server, AccountRoutesOptions options = {});
 

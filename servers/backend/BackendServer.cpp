@@ -27,7 +27,33 @@ CREATE TABLE IF NOT EXISTS sms_codes (
     created_at INTEGER NOT NULL,
     PRIMARY KEY (mobile_code, mobile)
 );
+CREATE TABLE IF NOT EXISTS sms_code_tries (
+    mobile_code TEXT NOT NULL,
+    mobile TEXT NOT NULL,
+    wrong INTEGER NOT NULL,
+    PRIMARY KEY (mobile_code, mobile)
+);
 )sql";
+
+GuardedHttpOptions GuardOptions(const BackendServerOptions& o) {
+    GuardedHttpOptions g;
+    g.workers = static_cast<size_t>(o.threads > 0 ? o.threads : 8);
+    g.requestTimeLimit = o.requestTimeLimit;
+    g.keepAliveIdle = o.keepAliveIdle;
+    return g;
+}
+
+// The body size a request announces; none for a chunked one.
+std::optional<uint64_t> AnnouncedLength(const httplib::Request& req) {
+    if (!req.has_header("Content-Length")) return std::nullopt;
+    const std::string text = req.get_header_value("Content-Length");
+    uint64_t v = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9' || v > UINT64_MAX / 10 - 10) return UINT64_MAX;
+        v = v * 10 + static_cast<uint64_t>(ch - '0');
+    }
+    return v;
+}
 
 std::string RandomHex(size_t bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -101,13 +127,12 @@ void BackendCall::Raw(int httpStatus, std::string body, const std::string& conte
     response.set_content(std::move(body), contentType.c_str());
 }
 
-BackendServer::BackendServer(BackendServerOptions options) : options_(std::move(options)) {
+BackendServer::BackendServer(BackendServerOptions options)
+    : options_(std::move(options)), http_(GuardOptions(options_)) {
     db_ = Database::Open(options_.database, dbError_);
     if (db_ && !db_->Exec(kCoreSchema, &dbError_)) db_.reset();
     if (!db_) engine::Log::Error(dbError_, kChannel);
 
-    int threads = options_.threads > 0 ? options_.threads : 8;
-    http_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     http_.set_tcp_nodelay(true);
     // cpp-httplib's default also sets SO_REUSEPORT, which lets a second
     // server bind a port already in use and silently share it.
@@ -116,7 +141,17 @@ BackendServer::BackendServer(BackendServerOptions options) : options_(std::move(
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listenSocket_ = sock;
     });
-    http_.set_keep_alive_timeout(2);
+    // The largest route limit (uploads) bounds every body as a last resort.
+    http_.set_payload_max_length(64 * 1024 * 1024);
+    http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return RefuseEarly(req, res) ? httplib::Server::HandlerResponse::Handled
+                                     : httplib::Server::HandlerResponse::Unhandled;
+    });
+    // A client that waits for "100 Continue" before its body hears the
+    // refusal instead.
+    http_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return RefuseEarly(req, res) ? res.status : 100;
+    });
     http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         res.set_content(FailEnvelope(res.status, res.status == 404 ? "no such path" : "request refused").dump(),
@@ -169,6 +204,7 @@ void BackendServer::Stop() {
         http_.stop();
         thread_.join();
     }
+    http_.StopConnections();
     running_ = false;
 }
 
@@ -180,24 +216,26 @@ bool BackendServer::WaitForStop(std::chrono::milliseconds limit) {
 }
 
 bool BackendServer::Get(const std::string& pattern, TokenRule rule, BackendHandler handler) {
-    return AddRoute(Method::Get, pattern, rule, std::move(handler));
+    return AddRoute(Method::Get, pattern, rule, std::move(handler), kDefaultBodyLimit);
 }
-bool BackendServer::Post(const std::string& pattern, TokenRule rule, BackendHandler handler) {
-    return AddRoute(Method::Post, pattern, rule, std::move(handler));
+bool BackendServer::Post(const std::string& pattern, TokenRule rule, BackendHandler handler, size_t bodyLimit) {
+    return AddRoute(Method::Post, pattern, rule, std::move(handler), bodyLimit);
 }
-bool BackendServer::Put(const std::string& pattern, TokenRule rule, BackendHandler handler) {
-    return AddRoute(Method::Put, pattern, rule, std::move(handler));
+bool BackendServer::Put(const std::string& pattern, TokenRule rule, BackendHandler handler, size_t bodyLimit) {
+    return AddRoute(Method::Put, pattern, rule, std::move(handler), bodyLimit);
 }
 bool BackendServer::Delete(const std::string& pattern, TokenRule rule, BackendHandler handler) {
-    return AddRoute(Method::Delete, pattern, rule, std::move(handler));
+    return AddRoute(Method::Delete, pattern, rule, std::move(handler), kDefaultBodyLimit);
 }
 
-bool BackendServer::AddRoute(Method method, const std::string& pattern, TokenRule rule, BackendHandler handler) {
+bool BackendServer::AddRoute(Method method, const std::string& pattern, TokenRule rule, BackendHandler handler,
+                             size_t bodyLimit) {
     if (started_) {
         engine::Log::Error("route " + pattern + " registered after start; refused", kChannel);
         return false;
     }
-    routes_.push_back({method, std::regex(pattern), rule, handler});
+    static constexpr const char* kNames[] = {"GET", "POST", "PUT", "DELETE"};
+    guards_.push_back({kNames[static_cast<int>(method)], std::regex(pattern), rule, bodyLimit, handler});
     auto wrapped = [this, rule, h = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         Handle(req, res, rule, h);
     };
@@ -210,6 +248,47 @@ bool BackendServer::AddRoute(Method method, const std::string& pattern, TokenRul
     return true;
 }
 
+bool BackendServer::CheckToken(BackendCall& call, TokenRule rule) {
+    if (rule == TokenRule::Public) return true;
+    std::string token = call.request.get_header_value("token");
+    if (token.empty()) {
+        if (rule != TokenRule::SignedIn) return true;
+        call.Fail(401, "Please sign in first", 401);
+        return false;
+    }
+    if (auto user = UserOfToken(token)) {
+        call.userUuid = std::move(user);
+        return true;
+    }
+    call.Fail(401, "Token invalid, please sign in again", 401);
+    return false;
+}
+
+bool BackendServer::RefuseEarly(const httplib::Request& req, httplib::Response& res) {
+    const RouteGuard* route = nullptr;
+    for (const auto& g : guards_)
+        if (g.method == req.method && std::regex_match(req.path, g.pattern)) {
+            route = &g;
+            break;
+        }
+    const size_t limit = route ? route->bodyLimit : kDefaultBodyLimit;
+    BackendCall call{req, res, *this, std::nullopt};
+    auto length = AnnouncedLength(req);
+    if (length && *length > limit) {
+        call.Fail(413, "the request body is larger than " + std::to_string(limit) + " bytes", 413);
+    } else if (route && !CheckToken(call, route->rule)) {
+        // answered by CheckToken
+    } else {
+        GuardedHttpServer::LimitBodyOfCurrentRequest(limit);
+        return false;
+    }
+    // The body stays unread: it must not be taken for the next request.
+    GuardedHttpServer::CloseCurrentConnectionAfterReply();
+    engine::Log::Debug(req.method + " " + req.path + " -> " + std::to_string(res.status) + " (before the body)",
+                       kChannel);
+    return true;
+}
+
 void BackendServer::Handle(const httplib::Request& req, httplib::Response& res, TokenRule rule,
                            const BackendHandler& handler) {
     BackendCall call{req, res, *this, std::nullopt};
@@ -217,21 +296,9 @@ void BackendServer::Handle(const httplib::Request& req, httplib::Response& res, 
     auto logLine = [&](const char* what) {
         engine::Log::Debug(req.method + " " + req.path + " -> " + std::to_string(res.status) + what, kChannel);
     };
-    if (rule != TokenRule::Public) {
-        std::string token = req.get_header_value("token");
-        if (token.empty()) {
-            if (rule == TokenRule::SignedIn) {
-                call.Fail(401, "Please sign in first", 401);
-                logLine(" (no token)");
-                return;
-            }
-        } else if (auto user = UserOfToken(token)) {
-            call.userUuid = std::move(user);
-        } else {
-            call.Fail(401, "Token invalid, please sign in again", 401);
-            logLine(" (token refused)");
-            return;
-        }
+    if (!CheckToken(call, rule)) {
+        logLine(" (token refused)");
+        return;
     }
     res.status = 200;
     try {
@@ -248,21 +315,21 @@ void BackendServer::Handle(const httplib::Request& req, httplib::Response& res, 
 
 httplib::Response BackendServer::Dispatch(httplib::Request request) {
     httplib::Response response;
-    std::optional<Method> method;
-    if (request.method == "GET" || request.method == "HEAD") method = Method::Get;
-    else if (request.method == "POST") method = Method::Post;
-    else if (request.method == "PUT") method = Method::Put;
-    else if (request.method == "DELETE") method = Method::Delete;
-    if (method) {
-        for (const auto& route : routes_) {
-            if (route.method != *method || !std::regex_match(request.path, request.matches, route.pattern)) continue;
-            Handle(request, response, route.rule, route.handler);
-            return response;
+    const std::string method = request.method == "HEAD" ? "GET" : request.method;
+    for (const auto& g : guards_) {
+        if (g.method != method || !std::regex_match(request.path, request.matches, g.pattern)) continue;
+        if (request.body.size() > g.bodyLimit) {
+            BackendCall call{request, response, *this, std::nullopt};
+            call.Fail(413, "the request body is larger than " + std::to_string(g.bodyLimit) + " bytes", 413);
+        } else {
+            Handle(request, response, g.rule, g.handler);
         }
+        return response;
     }
     // What the listener's error handler answers.
-    response.status = method ? 404 : 400;
-    response.set_content(FailEnvelope(response.status, method ? "no such path" : "request refused").dump(),
+    const bool known = method == "GET" || method == "POST" || method == "PUT" || method == "DELETE";
+    response.status = known ? 404 : 400;
+    response.set_content(FailEnvelope(response.status, known ? "no such path" : "request refused").dump(),
                          "application/json; charset=utf-8");
     return response;
 }
@@ -283,16 +350,40 @@ std::optional<std::string> BackendServer::UserOfToken(const std::string& token) 
 }
 
 void BackendServer::RevokeToken(const std::string& token) {
-    if (db_) db_->Run("DELETE FROM tokens WHERE token = ?", {token});
+    if (!db_ || db_->Run("DELETE FROM tokens WHERE token = ?", {token}) <= 0) return;
+    std::function<void(const std::string&)> listener;
+    {
+        std::lock_guard lock(revokedMutex_);
+        listener = onRevoked_;
+    }
+    if (listener) listener(token);
+}
+
+void BackendServer::RevokeTokensOfUser(const std::string& userUuid) {
+    if (!db_) return;
+    auto rows = db_->Query("SELECT token FROM tokens WHERE user_uuid = ?", {userUuid});
+    if (rows)
+        for (const auto& r : *rows) RevokeToken(Database::Text(r[0]));
+}
+
+void BackendServer::OnTokenRevoked(std::function<void(const std::string& token)> listener) {
+    std::lock_guard lock(revokedMutex_);
+    onRevoked_ = std::move(listener);
+}
+
+int64_t BackendServer::Now() const {
+    return options_.nowSeconds ? options_.nowSeconds() : static_cast<int64_t>(std::time(nullptr));
 }
 
 std::string BackendServer::SendSmsCode(const std::string& mobileCode, const std::string& mobile) {
     std::random_device rd;
     char code[8];
     std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>(rd() % 1000000u));
-    if (db_)
+    if (db_) {
         db_->Run("INSERT OR REPLACE INTO sms_codes (mobile_code, mobile, code, created_at) VALUES (?, ?, ?, ?)",
-                 {mobileCode, mobile, std::string(code), static_cast<int64_t>(std::time(nullptr))});
+                 {mobileCode, mobile, std::string(code), Now()});
+        db_->Run("DELETE FROM sms_code_tries WHERE mobile_code = ? AND mobile = ?", {mobileCode, mobile});
+    }
     if (options_.smsOutbox) {
         options_.smsOutbox(mobileCode, mobile, code);
     } else {
@@ -305,8 +396,36 @@ std::string BackendServer::SendSmsCode(const std::string& mobileCode, const std:
 
 bool BackendServer::CheckSmsCode(const std::string& mobileCode, const std::string& mobile, const std::string& code) {
     if (!db_ || code.empty()) return false;
-    return db_->Run("DELETE FROM sms_codes WHERE mobile_code = ? AND mobile = ? AND code = ?",
-                    {mobileCode, mobile, code}) == 1;
+    bool good = false;
+    db_->Transaction([&] {
+        auto rows = db_->Query("SELECT code, created_at FROM sms_codes WHERE mobile_code = ? AND mobile = ?",
+                               {mobileCode, mobile});
+        if (!rows || rows->empty()) return true;
+        const int64_t age = Now() - Database::Int(rows->front()[1]);
+        auto forget = [&] {
+            db_->Run("DELETE FROM sms_codes WHERE mobile_code = ? AND mobile = ?", {mobileCode, mobile});
+            db_->Run("DELETE FROM sms_code_tries WHERE mobile_code = ? AND mobile = ?", {mobileCode, mobile});
+        };
+        if (age < 0 || age >= options_.smsCodeLifetimeSeconds) {
+            forget();
+            return true;
+        }
+        if (Database::Text(rows->front()[0]) == code) {
+            good = true;
+            forget();
+            return true;
+        }
+        // A wrong guess counts; the last allowed one kills the code, so the
+        // six digits cannot be walked through.
+        db_->Run("INSERT INTO sms_code_tries (mobile_code, mobile, wrong) VALUES (?, ?, 1) "
+                 "ON CONFLICT (mobile_code, mobile) DO UPDATE SET wrong = wrong + 1",
+                 {mobileCode, mobile});
+        auto tries = db_->Query("SELECT wrong FROM sms_code_tries WHERE mobile_code = ? AND mobile = ?",
+                                {mobileCode, mobile});
+        if (tries && !tries->empty() && Database::Int(tries->front()[0]) >= options_.smsCodeMaxTries) forget();
+        return true;
+    });
+    return good;
 }
 
 }  // namespace servers

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "servers/backend/Database.h"
+#include "servers/backend/GuardedHttpServer.h"
 
 namespace servers {
 
@@ -66,7 +67,21 @@ struct BackendServerOptions {
     // Where SMS codes go instead of a phone. Default: printed on stdout as
     // "[sms outbox] +<code> <mobile>: <sms code>", the stand-in's own log.
     std::function<void(const std::string& mobileCode, const std::string& mobile, const std::string& code)> smsOutbox;
+    // From a request's first byte to the end of its body; a client slower
+    // than that is cut off. And how long an idle kept-alive connection stays.
+    std::chrono::milliseconds requestTimeLimit{10000};
+    std::chrono::milliseconds keepAliveIdle{5000};
+    // Seconds of the wall clock for the SMS codes; tests step their own.
+    std::function<int64_t()> nowSeconds = nullptr;
+    // An SMS code dies this long after it was sent, or at the wrong try that
+    // makes this many.
+    int64_t smsCodeLifetimeSeconds = 300;
+    int smsCodeMaxTries = 5;
 };
+
+// Request bodies above this are refused before they are read, unless the
+// route names a limit of its own.
+inline constexpr size_t kDefaultBodyLimit = 256 * 1024;
 
 // The stand-in REST backend: cpp-httplib on loopback plus SQLite. Endpoint
 // modules register their routes (and create their tables and seed data)
@@ -89,13 +104,19 @@ public:
     int Port() const { return port_; }
     // "http://127.0.0.1:<port>"
     std::string BaseUrl() const;
+    // Connections waiting for a request head or idle between requests.
+    size_t WaitingConnections() const { return http_.WaitingConnections(); }
 
     // Routes, matched in registration order; `pattern` is a regular
     // expression over the path (cpp-httplib's syntax). Register before Start:
-    // later registrations are refused and logged.
+    // later registrations are refused and logged. A body above `bodyLimit`
+    // bytes, or a request the token rule refuses, is answered before its
+    // body is read.
     bool Get(const std::string& pattern, TokenRule rule, BackendHandler handler);
-    bool Post(const std::string& pattern, TokenRule rule, BackendHandler handler);
-    bool Put(const std::string& pattern, TokenRule rule, BackendHandler handler);
+    bool Post(const std::string& pattern, TokenRule rule, BackendHandler handler,
+              size_t bodyLimit = kDefaultBodyLimit);
+    bool Put(const std::string& pattern, TokenRule rule, BackendHandler handler,
+             size_t bodyLimit = kDefaultBodyLimit);
     bool Delete(const std::string& pattern, TokenRule rule, BackendHandler handler);
 
     // The store; null only when it failed to open (Start then fails too).
@@ -105,9 +126,15 @@ public:
     std::string IssueToken(const std::string& userUuid);
     std::optional<std::string> UserOfToken(const std::string& token);
     void RevokeToken(const std::string& token);
+    // Every token of the user (a closed account).
+    void RevokeTokensOfUser(const std::string& userUuid);
+    // Told each revoked token (the push server closes its sockets); set it
+    // before clients come.
+    void OnTokenRevoked(std::function<void(const std::string& token)> listener);
 
     // Creates a six-digit code for the phone number, sends it to the SMS
-    // outbox and keeps it; CheckSmsCode accepts the latest code once.
+    // outbox and keeps it; CheckSmsCode accepts the latest code once, within
+    // its lifetime and before its last wrong try.
     std::string SendSmsCode(const std::string& mobileCode, const std::string& mobile);
     bool CheckSmsCode(const std::string& mobileCode, const std::string& mobile, const std::string& code);
 
@@ -124,18 +151,26 @@ public:
 
 private:
     enum class Method { Get, Post, Put, Delete };
-    struct Route {
-        Method method;
+    struct RouteGuard {
+        std::string method;
         std::regex pattern;
         TokenRule rule;
-        BackendHandler handler;
+        size_t bodyLimit;
+        BackendHandler handler;  // for Dispatch
     };
-    bool AddRoute(Method method, const std::string& pattern, TokenRule rule, BackendHandler handler);
+    bool AddRoute(Method method, const std::string& pattern, TokenRule rule, BackendHandler handler, size_t bodyLimit);
     void Handle(const httplib::Request& req, httplib::Response& res, TokenRule rule, const BackendHandler& handler);
+    // Before the body is read: the size and token checks of the route.
+    bool RefuseEarly(const httplib::Request& req, httplib::Response& res);
+    // False (reply written) when the token rule refuses the request.
+    bool CheckToken(BackendCall& call, TokenRule rule);
+    int64_t Now() const;
 
     BackendServerOptions options_;
-    httplib::Server http_;
-    std::vector<Route> routes_;  // as registered, for Dispatch
+    GuardedHttpServer http_;
+    std::vector<RouteGuard> guards_;
+    std::mutex revokedMutex_;
+    std::function<void(const std::string&)> onRevoked_;
     std::unique_ptr<Database> db_;
     std::string dbError_;
     std::thread thread_;

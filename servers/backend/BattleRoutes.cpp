@@ -1,6 +1,8 @@
 #include "servers/backend/BattleRoutes.h"
 
 #include <cstdio>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/MediaTokens.h"
+#include "servers/backend/ProfileRoutes.h"
 #include "servers/backend/RecordsSupport.h"
 
 namespace servers {
@@ -51,12 +54,28 @@ constexpr int kEnded = 3;
 constexpr int kOwner = 1;
 constexpr int kBattler = 2;
 constexpr int kWatcher = 3;
+// Envelope code of a create refused for its rate (HTTP 200).
+constexpr int kTooManyCreates = 429;
 
 struct Context {
     BattleRoutesOptions options;
     std::string secret;
     std::function<int()> nextCode;
     int64_t Now() const { return NowSeconds(options.nowSeconds); }
+
+    // The times of each user's creates within the last minute.
+    std::mutex createsMutex;
+    std::map<std::string, std::deque<int64_t>> creates;
+    // Counts a create of `user` now; false when the minute's are used up.
+    bool MayCreate(const std::string& user) {
+        const int64_t now = Now();
+        std::lock_guard lock(createsMutex);
+        auto& times = creates[user];
+        while (!times.empty() && now - times.front() >= 60) times.pop_front();
+        if (static_cast<int>(times.size()) >= options.createsPerMinute) return false;
+        times.push_back(now);
+        return true;
+    }
 };
 using ContextPtr = std::shared_ptr<Context>;
 
@@ -118,9 +137,26 @@ ordered_json ScoreListOf(const json& body) {
     return out;
 }
 
-std::optional<int> IntInRange(int64_t v) {
-    if (v < 0 || v > 0x7FFFFFFF) return std::nullopt;
-    return static_cast<int>(v);
+// The signed-in caller's numeric user id; none after answering.
+std::optional<int> CallerUid(BackendCall& c, const Context& ctx) {
+    auto own = UserIdOfAccount(*c.server.Db(), *c.userUuid, ctx.Now());
+    if (!own) c.Fail(kServerError, "the user record is unavailable");
+    return own;
+}
+
+// The member uid of a body: the caller's own, whether the body names it or
+// leaves it out. Naming anyone else is refused, so nobody joins under (and
+// gets the video token of) another member's uid. None after answering.
+std::optional<int> OwnMemberUid(BackendCall& c, const Context& ctx, const json& member) {
+    auto own = CallerUid(c, ctx);
+    if (!own) return std::nullopt;
+    auto it = member.find("uid");
+    if (it == member.end() || it->is_null()) return own;
+    if (!it->is_number_integer() || it->get<int64_t>() != *own) {
+        c.Fail(kNotAllowed, "uid is not the signed-in user's");
+        return std::nullopt;
+    }
+    return own;
 }
 
 // ---- rooms as stored ----
@@ -226,6 +262,17 @@ std::optional<std::string> FreeCode(Database& db, Context& ctx) {
     return std::nullopt;
 }
 
+// Takes `user` out of the room; a room left empty ends, which frees its code.
+bool RemoveMember(Database& db, const std::string& roomUuid, const std::string& user) {
+    if (db.Run("DELETE FROM battle_room_members WHERE room_uuid = ? AND user_uuid = ?", {roomUuid, user}) != 1)
+        return false;
+    auto left = db.Query("SELECT COUNT(*) FROM battle_room_members WHERE room_uuid = ?", {roomUuid});
+    if (!left || left->empty()) return false;
+    if (Database::Int((*left)[0][0]) == 0)
+        return db.Run("UPDATE battle_rooms SET status = ? WHERE uuid = ?", {int64_t{kEnded}, roomUuid}) == 1;
+    return true;
+}
+
 // ---- routes ----
 
 void CreateRoom(BackendCall& c, Context& ctx) {
@@ -248,13 +295,23 @@ void CreateRoom(BackendCall& c, Context& ctx) {
             }
         if (self.empty() && !it->empty() && it->front().is_object()) self = it->front();
     }
-    auto uid = IntInRange(Number(self, "uid"));
-    if (!uid) return c.Fail(kBadRequest, "uid must be a user id of 0 or more");
+    auto uid = OwnMemberUid(c, ctx, self);
+    if (!uid) return;
+
+    if (!ctx.MayCreate(user)) return c.Fail(kTooManyCreates, "too many rooms created, please wait a minute");
 
     Database& db = *c.server.Db();
     std::optional<Room> created;
     std::string refusal = "the room could not be stored";
     const bool ok = db.Transaction([&] {
+        // One user is in one live room at a time: a new room is a leave of
+        // the others, so a user can never hold more than one code.
+        auto others = db.Query("SELECT m.room_uuid FROM battle_room_members m JOIN battle_rooms r ON r.uuid = m.room_uuid "
+                               "WHERE m.user_uuid = ? AND r.status IN (1, 2)",
+                               {user});
+        if (!others) return false;
+        for (const auto& r : *others)
+            if (!RemoveMember(db, Database::Text(r[0]), user)) return false;
         auto code = FreeCode(db, ctx);
         if (!code) {
             refusal = "no free room code";
@@ -285,7 +342,7 @@ void CreateRoom(BackendCall& c, Context& ctx) {
     c.Ok(RoomJson(db, *created));
 }
 
-void JoinRoom(BackendCall& c) {
+void JoinRoom(BackendCall& c, const Context& ctx) {
     Database& db = *c.server.Db();
     auto room = RoomWhere(db, "uuid = ?", {c.Match(1)});
     if (!room) return c.Fail(kNotFound, "no such room");
@@ -297,8 +354,8 @@ void JoinRoom(BackendCall& c) {
     if (!claimed.empty() && claimed != user) return c.Fail(kNotAllowed, "userUuid is not the signed-in user");
     const int64_t role = Number(*body, "roleCode");
     if (role != kBattler && role != kWatcher) return c.Fail(kBadRequest, "roleCode must be 2 (battle) or 3 (watch)");
-    auto uid = IntInRange(Number(*body, "uid"));
-    if (!uid) return c.Fail(kBadRequest, "uid must be a user id of 0 or more");
+    auto uid = OwnMemberUid(c, ctx, *body);
+    if (!uid) return;
 
     auto current = MemberRole(db, room->uuid, user);
     // Battlers join while the room waits; anyone may watch a running battle.
@@ -389,15 +446,7 @@ void LeaveRoom(BackendCall& c) {
     if (!rows || rows->empty()) return c.Fail(kNotAllowed, "not a member of this room");
     if (std::to_string(Database::Int((*rows)[0][0])) != c.Match(2))
         return c.Fail(kNotAllowed, "the user id is not the signed-in member's");
-    const bool ok = db.Transaction([&] {
-        if (db.Run("DELETE FROM battle_room_members WHERE room_uuid = ? AND user_uuid = ?", {room->uuid, user}) != 1)
-            return false;
-        auto left = db.Query("SELECT COUNT(*) FROM battle_room_members WHERE room_uuid = ?", {room->uuid});
-        if (!left || left->empty()) return false;
-        if (Database::Int((*left)[0][0]) == 0)
-            return db.Run("UPDATE battle_rooms SET status = ? WHERE uuid = ?", {int64_t{kEnded}, room->uuid}) == 1;
-        return true;
-    });
+    const bool ok = db.Transaction([&] { return RemoveMember(db, room->uuid, user); });
     if (!ok) return c.Fail(kServerError, "the leave could not be stored");
     c.Ok();
 }
@@ -432,9 +481,26 @@ std::optional<ordered_json> RtcToken(BackendCall& c, const Context& ctx) {
     if (!uid) return std::nullopt;
     auto expires = IntParam(c, "privilegeExpiredTs", 0);
     if (!expires) return std::nullopt;
-    if (*uid < 0 || *expires < 0 || (*expires != 0 && *expires <= ctx.Now())) {
-        c.Fail(kBadRequest, "uid must be 0 or more and privilegeExpiredTs 0 or a moment to come");
+    if (*expires < 0 || (*expires != 0 && *expires <= ctx.Now())) {
+        c.Fail(kBadRequest, "privilegeExpiredTs must be 0 or a moment to come");
         return std::nullopt;
+    }
+    auto own = CallerUid(c, ctx);
+    if (!own) return std::nullopt;
+    if (*uid != *own) {
+        c.Fail(kNotAllowed, "tokens are only for the signed-in user's own uid");
+        return std::nullopt;
+    }
+    // A room's channel is its members': watchers may only watch.
+    if (auto roster = LookUpBattleRoom(c.server, channel)) {
+        if (!roster->Member(*own)) {
+            c.Fail(kNotAllowed, "only the room's members get tokens for its channel");
+            return std::nullopt;
+        }
+        if (*role == 1 && !roster->MayBroadcast(*own)) {
+            c.Fail(kNotAllowed, "only the room's owner and battlers broadcast");
+            return std::nullopt;
+        }
     }
     MediaTokenClaims claims;
     claims.kind = "rtc";
@@ -455,7 +521,9 @@ std::optional<ordered_json> RtcToken(BackendCall& c, const Context& ctx) {
 void BuildRtmToken(BackendCall& c, const Context& ctx) {
     auto account = IntParam(c, "userAccount");
     if (!account) return;
-    if (*account < 0) return c.Fail(kBadRequest, "userAccount must be a user id of 0 or more");
+    auto own = CallerUid(c, ctx);
+    if (!own) return;
+    if (*account != *own) return c.Fail(kNotAllowed, "tokens are only for the signed-in user's own account");
     c.Ok(RtmToken(ctx, *c.userUuid, std::to_string(*account)));
 }
 
@@ -471,6 +539,37 @@ void BuildBothTokens(BackendCall& c, const Context& ctx) {
 }
 
 }  // namespace
+
+const BattleRoomMember* BattleRoomRoster::Member(int uid) const {
+    for (const auto& m : members)
+        if (m.uid == uid) return &m;
+    return nullptr;
+}
+
+bool BattleRoomRoster::IsOwner(int uid) const {
+    const auto* m = Member(uid);
+    return m && m->roleCode == kOwner;
+}
+
+bool BattleRoomRoster::MayBroadcast(int uid) const {
+    const auto* m = Member(uid);
+    return m && (m->roleCode == kOwner || m->roleCode == kBattler);
+}
+
+std::optional<BattleRoomRoster> LookUpBattleRoom(BackendServer& server, const std::string& channelName) {
+    Database* db = server.Db();
+    if (!db || channelName.empty()) return std::nullopt;
+    auto room = RoomWhere(*db, "uuid = ?", {channelName});
+    if (!room) return std::nullopt;
+    BattleRoomRoster roster;
+    roster.uuid = room->uuid;
+    roster.status = room->status;
+    if (auto rows = db->Query("SELECT uid, role_code FROM battle_room_members WHERE room_uuid = ? ORDER BY joined_seq",
+                              {room->uuid}))
+        for (const auto& r : *rows)
+            roster.members.push_back({static_cast<int>(Database::Int(r[0])), static_cast<int>(Database::Int(r[1]))});
+    return roster;
+}
 
 void RegisterBattleRoutes(BackendServer& s, BattleRoutesOptions options) {
     auto ctx = std::make_shared<Context>();
@@ -496,7 +595,7 @@ void RegisterBattleRoutes(BackendServer& s, BattleRoutesOptions options) {
     s.Get("/vask-pk/interactiveLive/buildRtcToken", kSignedIn, [ctx](BackendCall& c) { BuildRtcToken(c, *ctx); });
     s.Get("/vask-pk/agora/buildToken", kSignedIn, [ctx](BackendCall& c) { BuildBothTokens(c, *ctx); });
     s.Post("/vask-pk/room", kSignedIn, [ctx](BackendCall& c) { CreateRoom(c, *ctx); });
-    s.Post("/vask-pk/room/join/([^/]+)", kSignedIn, JoinRoom);
+    s.Post("/vask-pk/room/join/([^/]+)", kSignedIn, [ctx](BackendCall& c) { JoinRoom(c, *ctx); });
     // The list before the detail: "list" would read as a room id.
     s.Get("/vask-pk/room/list", kSignedIn, RoomList);
     s.Get("/vask-pk/room/member/([^/]+)/([^/]+)", kSignedIn, MemberDetail);

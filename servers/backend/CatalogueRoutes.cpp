@@ -276,7 +276,8 @@ public:
     Database& Db() { return *s_.Db(); }
 
     // A media folder with a manifest (course.json: "video", "width",
-    // "model", "duration" in seconds) names its files; the video's length
+    // "videos" (a file per width), "model", "duration" in seconds) names
+    // its files; the video's length
     // follows the real file. False when there is no readable manifest.
     bool ReadManifest(const std::string& video, const fs::path& dir) {
         auto text = ReadFile(dir / "course.json");
@@ -299,6 +300,22 @@ public:
             }
             Db().Run("INSERT OR REPLACE INTO video_media (video_uuid, width, file_name) VALUES (?, ?, ?)",
                      {video, static_cast<int64_t>(width), file});
+        }
+        // The player's files, one per width ("videos": [{"file", "width"}]).
+        if (auto list = j.find("videos"); list != j.end() && list->is_array()) {
+            for (const auto& entry : *list) {
+                if (!entry.is_object()) continue;
+                auto file = entry.find("file");
+                auto w = entry.find("width");
+                if (file == entry.end() || !file->is_string() || w == entry.end() || !w->is_number_integer()) continue;
+                const std::string name = file->get<std::string>();
+                const int width = w->get<int>();
+                if (std::find(std::begin(kWidths), std::end(kWidths), width) == std::end(kWidths) ||
+                    !fs::is_regular_file(dir / name, ec))
+                    continue;
+                Db().Run("INSERT OR REPLACE INTO video_media (video_uuid, width, file_name) VALUES (?, ?, ?)",
+                         {video, static_cast<int64_t>(width), name});
+            }
         }
         std::string model = str("model");
         if (!model.empty() && !fs::is_regular_file(dir / model, ec)) model.clear();

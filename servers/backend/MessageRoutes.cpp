@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 #include "platform/crypto/Crypto.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/RecordsSupport.h"
@@ -258,7 +259,9 @@ void SaveFeedback(BackendCall& c, const Context& ctx) {
     constexpr size_t kMaxDetail = 2000;
     const std::string detail = c.Param("detail");
     if (detail.empty()) return c.Fail(kBadRequest, "detail is required");
-    if (detail.size() > kMaxDetail) return c.Fail(kBadRequest, "detail is longer than 2000 characters");
+    // Counted as the page's counter counts, not in bytes.
+    if (engine::Utf16UnitCount(detail) > kMaxDetail)
+        return c.Fail(kBadRequest, "detail is longer than 2000 characters");
     const auto screenshots = c.Params("screenshotOssUuids");
     const auto types = c.Params("typeUuid");
     Database& db = *c.server.Db();
@@ -496,10 +499,22 @@ void Upload(BackendCall& c, const Context& ctx) {
     const std::string uuid = NewUuid();
     const std::string fileName = SafeFileName(part->filename);
     const std::string type = part->content.compare(0, 1, "\x89") == 0 ? "image/png" : "image/jpeg";
-    if (c.server.Db()->Run("INSERT INTO uploads VALUES (?, ?, ?, CAST(? AS BLOB), ?, ?)",
-                           {uuid, fileName, type, part->content, static_cast<int64_t>(part->content.size()),
-                            DateTimeText(ctx.Now())}) != 1)
-        return c.Fail(kServerError, "the file could not be stored");
+    Database& db = *c.server.Db();
+    bool full = false;
+    const bool stored = db.Transaction([&] {
+        auto used = db.Query("SELECT COALESCE(SUM(size), 0) FROM uploads");
+        if (!used || used->empty()) return false;
+        const auto total = static_cast<uint64_t>(std::max<int64_t>(0, Database::Int(used->front()[0])));
+        if (total + part->content.size() > ctx.options.uploadQuotaBytes) {
+            full = true;
+            return false;
+        }
+        return db.Run("INSERT INTO uploads VALUES (?, ?, ?, CAST(? AS BLOB), ?, ?)",
+                      {uuid, fileName, type, part->content, static_cast<int64_t>(part->content.size()),
+                       DateTimeText(ctx.Now())}) == 1;
+    });
+    if (full) return c.Fail(413, "the server has no room for more uploads", 413);
+    if (!stored) return c.Fail(kServerError, "the file could not be stored");
     const std::string url = kFilesPath + uuid;
     c.Reply({{"code", 0},
              {"msg", "success"},
@@ -542,7 +557,9 @@ void RegisterMessageRoutes(BackendServer& s, MessageRoutesOptions options) {
     s.Get("/vask-api/activity/data/getJumpAddressByActivity", kSignedIn, JumpAddress);
     s.Post("/vask-api/version/selectVersion", kPublic, SelectVersion);
     s.Get("/vask-api/version/list", kSignedIn, VersionList);
-    s.Post("/vask-backstage/homepage/upload/dfs/1", kPublic, [ctx](BackendCall& c) { Upload(c, *ctx); });
+    // The file plus the multipart framing around it.
+    s.Post("/vask-backstage/homepage/upload/dfs/1", kPublic, [ctx](BackendCall& c) { Upload(c, *ctx); },
+           ctx->options.maxUploadBytes + 64 * 1024);
     s.Get(R"(/vask-backstage/files/([0-9a-f\-]{36}))", kPublic, ServeFile);
 }
 

@@ -13,6 +13,10 @@ struct MessageRoutesOptions {
     std::function<int64_t()> nowSeconds;
     // Uploads above this many bytes are refused with HTTP 413.
     size_t maxUploadBytes = 10 * 1024 * 1024;
+    // Uploads need no sign-in, so their total is capped: past it a new one
+    // is refused with HTTP 413 (the stored ones stay: avatars and feedback
+    // point at them).
+    size_t uploadQuotaBytes = 256 * 1024 * 1024;
 };
 
 // The message centre, help and feedback, share pictures, activities, the

@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 #include "servers/backend/BackendServer.h"
 
 namespace servers {
 namespace {
+
+// The longest short profile text (name, real name, area, ...), in UTF-16
+// units as the input fields count.
+constexpr size_t kShortTextLimit = 64;
 
 using nlohmann::ordered_json;
 
@@ -341,7 +346,14 @@ void UpdateUserInfo(BackendCall& c, const Context& ctx) {
         };
         for (const auto& [field, members] : texts) {
             if (!c.HasParam(field)) continue;
-            for (const char* m : members) info[m] = c.Param(field);
+            const std::string value = c.Param(field);
+            // Every ranking and room reply carries these; the profile pages'
+            // inputs stop well before this.
+            if (engine::Utf16UnitCount(value) > kShortTextLimit) {
+                error = std::string(field) + " is longer than " + std::to_string(kShortTextLimit) + " characters";
+                return false;
+            }
+            for (const char* m : members) info[m] = value;
             any = true;
         }
         for (const char* field : {"latitude", "longitude"}) {
@@ -487,6 +499,24 @@ void InsertUserOnlineTime(BackendCall& c, const Context& ctx) {
 }
 
 }  // namespace
+
+std::optional<int> UserIdOfAccount(Database& db, const std::string& userUuid, int64_t nowSeconds) {
+    std::optional<ordered_json> record;
+    db.Transaction([&] {
+        record = LoadProfile(db, userUuid, DateTimeText(nowSeconds));
+        return record.has_value();
+    });
+    if (!record) return std::nullopt;
+    const auto info = record->find("userInfo");
+    if (info == record->end() || !info->is_object()) return std::nullopt;
+    const auto id = info->find("userID");
+    if (id == info->end() || !id->is_string()) return std::nullopt;
+    const std::string text = id->get<std::string>();
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 0 || v > 0x7FFFFFFF) return std::nullopt;
+    return static_cast<int>(v);
+}
 
 void RegisterProfileRoutes(BackendServer& server, ProfileRoutesOptions options) {
     auto ctx = std::make_shared<Context>(Context{std::move(options)});

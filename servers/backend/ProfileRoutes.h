@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace servers {
 
 class BackendServer;
+class Database;
 
 struct ProfileRoutesOptions {
     // Seconds of the wall clock; tests step their own. Dates are written in
@@ -33,5 +35,10 @@ struct ProfileRoutesOptions {
 //       evaluation.
 //   online_times (uuid, user_uuid, access, online_end_time, quit).
 void RegisterProfileRoutes(BackendServer& server, ProfileRoutesOptions options = {});
+
+// The numeric `userID` of an account, its user record made with defaults on
+// first use (as the user-info call does); none when the profile tables are
+// missing or the store fails. Other modules bind identities to it.
+std::optional<int> UserIdOfAccount(Database& db, const std::string& userUuid, int64_t nowSeconds);
 
 }  // namespace servers

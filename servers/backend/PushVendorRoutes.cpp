@@ -44,8 +44,10 @@ void CreatePush(BackendCall& c) {
     const auto& j = *body;
     const auto target = j.find("pushTarget");
     const auto notify = j.find("pushNotify");
-    if (j.value("appkey", std::string()) != key || target == j.end() || notify == j.end() || !target->is_object() ||
-        !notify->is_object())
+    // Looked at by type first: value() throws on a member of another type.
+    const auto appkey = j.find("appkey");
+    if (appkey == j.end() || !appkey->is_string() || appkey->get<std::string>() != key || target == j.end() ||
+        notify == j.end() || !target->is_object() || !notify->is_object())
         return Answer(c, 400, nullptr, "appkey, pushTarget and pushNotify are required");
     if (!target->contains("alias") || !IsTextList((*target)["alias"]))
         return Answer(c, 400, nullptr, "pushTarget.alias must be a list of texts");

@@ -218,6 +218,45 @@ bool IsJsonObjectText(const std::string& text) {
 
 // ---- play log and heart log ----
 
+// Seconds of a "HH:MM:SS" video length; none when it is not one.
+std::optional<int> SpanSeconds(const std::string& text) {
+    int h = 0, m = 0, sec = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d:%d:%d%c", &h, &m, &sec, &tail) != 3 || h < 0 || m < 0 || sec < 0 ||
+        h > 99)
+        return std::nullopt;
+    return h * 3600 + m * 60 + sec;
+}
+
+// Why the numbers of a play log cannot come from the app, or none. Rankings
+// and totals add them up, so a forged one would top every board: the scores
+// are percentages, the time is at most the video's length (with slack for a
+// player that overruns), the calories follow the time at a rate no workout
+// reaches. The video must be in the catalogue when the catalogue is served.
+std::optional<std::string> ImplausiblePlayLog(Database& db, const std::string& videoUuid,
+                                              const std::map<std::string, int>& ints) {
+    constexpr int kMaxScore = 100;
+    constexpr int kNoCatalogueMaxSeconds = 4 * 3600;
+    constexpr int kSlackSeconds = 60;
+    constexpr int kMaxCaloriesPerMinute = 30;
+    for (const char* name : {"totalScore", "accuracyScore", "difficultyScore"})
+        if (ints.at(name) > kMaxScore) return std::string(name) + " is above " + std::to_string(kMaxScore);
+    int maxSeconds = kNoCatalogueMaxSeconds;
+    auto catalogue = db.Query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'videos'");
+    if (catalogue && !catalogue->empty()) {
+        auto video = db.Query("SELECT duration FROM videos WHERE uuid = ?", {videoUuid});
+        if (!video || video->empty()) return "no such video";
+        auto length = SpanSeconds(Database::Text(video->front()[0]));
+        if (length) maxSeconds = *length + *length / 10 + kSlackSeconds;
+    }
+    const int playTime = ints.at("playTime");
+    if (playTime > maxSeconds) return "playTime is longer than the video";
+    const int maxCalories = kMaxCaloriesPerMinute * (playTime / 60 + 1);
+    for (const char* name : {"calorieScore", "calorieVideo", "calorieDevice"})
+        if (ints.at(name) > maxCalories) return std::string(name) + " is too high for the time played";
+    return std::nullopt;
+}
+
 void SaveLog(BackendCall& c, const Context& ctx) {
     static constexpr const char* kInts[] = {"accuracyScore", "calorieDevice", "calorieScore", "calorieVideo",
                                             "difficultyScore", "playTime",     "totalScore"};
@@ -241,6 +280,7 @@ void SaveLog(BackendCall& c, const Context& ctx) {
         return c.Fail(kBadRequest, "playStyle must be 0, 1, 2 or 3");
     if (p.accuracyMap.empty()) p.accuracyMap = "{}";
     if (!IsJsonObjectText(p.accuracyMap)) return c.Fail(kBadRequest, "accuracyMap is not a JSON object");
+    if (auto why = ImplausiblePlayLog(*c.server.Db(), p.videoUuid, ints)) return c.Fail(kBadRequest, *why);
 
     const std::string user = *c.userUuid;
     const int64_t now = ctx.Now();
@@ -670,9 +710,11 @@ void RegisterRecordsRoutes(BackendServer& s, RecordsRoutesOptions options) {
         return;
     }
     constexpr auto kSignedIn = TokenRule::SignedIn;
-    s.Post("/vask-api/userVideoPlayLog/save", kSignedIn, [ctx](BackendCall& c) { SaveLog(c, *ctx); });
+    // The accuracy and heart-rate maps of the longest course fit well inside.
+    constexpr size_t kMapBodyLimit = 4 * 1024 * 1024;
+    s.Post("/vask-api/userVideoPlayLog/save", kSignedIn, [ctx](BackendCall& c) { SaveLog(c, *ctx); }, kMapBodyLimit);
     s.Post("/vask-api/UserHeartLog/insertHeartDevice", kSignedIn, InsertHeartDevice);
-    s.Post("/vask-api/UserHeartLog/insertVideoHeartPoint", kSignedIn, InsertHeartPoint);
+    s.Post("/vask-api/UserHeartLog/insertVideoHeartPoint", kSignedIn, InsertHeartPoint, kMapBodyLimit);
     s.Post("/vask-api/UserHeartLog/insertHeartDeviceUse", kSignedIn,
            [ctx](BackendCall& c) { InsertHeartDeviceUse(c, *ctx); });
     s.Get("/vask-api/userTransInfo/selectUserSportsInformation", kSignedIn,

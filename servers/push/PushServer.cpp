@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
@@ -26,8 +27,13 @@ struct Session;
 struct SessionEntry {
     std::weak_ptr<Session> session;
     std::string user;
+    std::string token;
     bool loggedIn = false;
 };
+
+// Writes a client has not taken yet; a client that reads nothing while it
+// sends heartbeats is cut off here rather than queue replies for ever.
+constexpr size_t kMaxQueuedWrites = 256;
 
 }  // namespace
 
@@ -40,19 +46,22 @@ struct PushServer::Core {
 
     mutable std::mutex mutex;
     std::condition_variable changed;
-    std::vector<PushFrame> frames;
+    std::deque<PushFrame> frames;
     std::map<uint64_t, SessionEntry> sessions;
     uint64_t nextId = 1;
 
     void Record(PushFrame frame) {
+        if (frame.data.size() > options.keptFrameBytes) frame.data.resize(options.keptFrameBytes);
         {
             std::lock_guard lock(mutex);
             frames.push_back(std::move(frame));
+            while (frames.size() > std::max<size_t>(1, options.keptFrames)) frames.pop_front();
         }
         changed.notify_all();
     }
 
     void Accept();
+    net::steady_timer acceptRetry{ioc};
     // The sessions of a user (every logged-in one for "", every one at all
     // when `all` is set).
     std::vector<std::shared_ptr<Session>> Select(const std::string& user, bool all);
@@ -75,11 +84,15 @@ struct Session : std::enable_shared_from_this<Session> {
     websocket::close_reason pendingClose;
     bool ended = false;
     bool loginSeen = false;
+    net::steady_timer loginTimer{ws.get_executor()};
 
     void Run() {
         websocket::stream_base::timeout t{};
-        t.handshake_timeout = std::chrono::seconds(30);
-        t.idle_timeout = websocket::stream_base::none();
+        // The handshake counts towards the login's time.
+        t.handshake_timeout = core.options.loginTimeout;
+        // Nothing received for this long ends the connection: the app's
+        // heartbeat comes every 30 s.
+        t.idle_timeout = core.options.silenceTimeout;
         t.keep_alive_pings = false;
         ws.set_option(t);
         ws.read_message_max(64 * 1024);
@@ -91,10 +104,25 @@ struct Session : std::enable_shared_from_this<Session> {
             if (ec) return self->End(PushFrame::Kind::Closed, 1006);
             {
                 std::lock_guard lock(self->core.mutex);
-                self->core.sessions[self->id] = SessionEntry{self, {}, false};
+                self->core.sessions[self->id] = SessionEntry{self, {}, {}, false};
             }
             self->core.Record({self->id, PushFrame::Kind::Connected, {}, 0});
+            self->WatchLogin();
             self->Read();
+        });
+    }
+
+    void WatchLogin() {
+        loginTimer.expires_after(core.options.loginTimeout);
+        loginTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->loginSeen || self->ended) return;
+            engine::Log::Info("no login on connection " + std::to_string(self->id) + "; closed", kLog);
+            self->Close(websocket::close_reason(websocket::close_code::policy_error, "no login"));
+            // A client that ignores the close frame is dropped a little later.
+            self->loginTimer.expires_after(std::chrono::seconds(2));
+            self->loginTimer.async_wait([self](beast::error_code again) {
+                if (!again && !self->ended) self->Drop();
+            });
         });
     }
 
@@ -145,6 +173,7 @@ struct Session : std::enable_shared_from_this<Session> {
             std::lock_guard lock(core.mutex);
             auto& entry = core.sessions[id];
             entry.user = uuid;
+            entry.token = token;
             entry.loggedIn = true;
         }
         engine::Log::Info("user " + uuid + " logged in on connection " + std::to_string(id), kLog);
@@ -153,6 +182,10 @@ struct Session : std::enable_shared_from_this<Session> {
 
     void Enqueue(bool binary, std::string data) {
         if (ended || closing) return;
+        if (writes.size() >= kMaxQueuedWrites) {
+            engine::Log::Info("connection " + std::to_string(id) + " reads nothing; dropped", kLog);
+            return Drop();
+        }
         writes.emplace_back(binary, std::move(data));
         if (!writing) WriteNext();
     }
@@ -191,6 +224,7 @@ struct Session : std::enable_shared_from_this<Session> {
     void End(PushFrame::Kind kind, uint16_t code) {
         if (ended) return;
         ended = true;
+        loginTimer.cancel();
         bool known = false;
         {
             std::lock_guard lock(core.mutex);
@@ -204,7 +238,16 @@ struct Session : std::enable_shared_from_this<Session> {
 
 void PushServer::Core::Accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
-        if (ec) return;  // closed by Stop
+        if (!acceptor.is_open() || ec == net::error::operation_aborted) return;  // closed by Stop
+        if (ec) {
+            // Out of descriptors, say: the backend goes on, so must we.
+            engine::Log::Warning("accept failed: " + ec.message() + "; retrying", kLog);
+            acceptRetry.expires_after(options.acceptRetry);
+            acceptRetry.async_wait([this](beast::error_code waited) {
+                if (!waited) Accept();
+            });
+            return;
+        }
         uint64_t id = 0;
         {
             std::lock_guard lock(mutex);
@@ -276,6 +319,7 @@ void PushServer::Stop() {
     net::post(core->ioc, [core] {
         beast::error_code ignored;
         core->acceptor.close(ignored);
+        core->acceptRetry.cancel();
         for (auto& s : core->Select({}, true)) {
             s->End(PushFrame::Kind::Closed, 1006);
             s->Drop();
@@ -332,6 +376,23 @@ size_t PushServer::CloseConnections(const std::string& userUuid, uint16_t code, 
     return targets.size();
 }
 
+size_t PushServer::CloseConnectionsOfToken(const std::string& token) {
+    if (!running_ || token.empty()) return 0;
+    std::vector<std::shared_ptr<Session>> targets;
+    {
+        std::lock_guard lock(core_->mutex);
+        for (auto& [id, entry] : core_->sessions)
+            if (entry.loggedIn && entry.token == token) {
+                // No push reaches it any more, even before the close is done.
+                entry.loggedIn = false;
+                if (auto s = entry.session.lock()) targets.push_back(std::move(s));
+            }
+    }
+    websocket::close_reason r(websocket::close_code::policy_error, "logged out");
+    for (auto& s : targets) net::post(core_->ioc, [s, r] { s->Close(r); });
+    return targets.size();
+}
+
 size_t PushServer::OpenConnections() const {
     std::lock_guard lock(core_->mutex);
     return core_->sessions.size();
@@ -347,12 +408,14 @@ size_t PushServer::LoggedInConnections(const std::string& userUuid) const {
 
 std::vector<PushFrame> PushServer::Frames() const {
     std::lock_guard lock(core_->mutex);
-    return core_->frames;
+    return {core_->frames.begin(), core_->frames.end()};
 }
 
 bool PushServer::WaitFor(const std::function<bool(const std::vector<PushFrame>&)>& pred, std::chrono::milliseconds limit) {
     std::unique_lock lock(core_->mutex);
-    return core_->changed.wait_for(lock, limit, [&] { return pred(core_->frames); });
+    return core_->changed.wait_for(lock, limit, [&] {
+        return pred(std::vector<PushFrame>(core_->frames.begin(), core_->frames.end()));
+    });
 }
 
 }  // namespace servers

@@ -38,6 +38,18 @@ struct PushServerOptions {
     // not know (wire it to BackendServer::UserOfToken). Without it every
     // login is refused.
     std::function<std::optional<std::string>(const std::string& token)> userOfToken;
+    // A connection without a login frame this long after its handshake is
+    // closed (the app sends it on open), and so is one that sends nothing
+    // for three heartbeat periods.
+    std::chrono::milliseconds loginTimeout{10000};
+    std::chrono::milliseconds silenceTimeout{90000};
+    // Frames kept for Frames() and WaitFor, the oldest dropped first, and the
+    // bytes kept of each.
+    size_t keptFrames = 2048;
+    size_t keptFrameBytes = 1024;
+    // Pause before accepting again after an accept failed (descriptors
+    // used up, say).
+    std::chrono::milliseconds acceptRetry{100};
 };
 
 // The stand-in push socket: Beast on loopback. A client logs in with its
@@ -85,9 +97,14 @@ public:
     // Closes the user's connections (every connection for an empty uuid)
     // with a close frame; returns how many.
     size_t CloseConnections(const std::string& userUuid, uint16_t code = 1000, const std::string& reason = "bye");
+    // Closes the connections logged in with `token` (it was revoked: the
+    // user logged out); returns how many.
+    size_t CloseConnectionsOfToken(const std::string& token);
 
     size_t OpenConnections() const;
     size_t LoggedInConnections(const std::string& userUuid) const;
+    // The latest frames seen (at most keptFrames, each cut to
+    // keptFrameBytes).
     std::vector<PushFrame> Frames() const;
     // Waits (on a condition, not a sleep) until `pred` holds for the frames
     // seen so far, at most `limit`; returns whether it held.

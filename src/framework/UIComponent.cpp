@@ -135,7 +135,11 @@ void UIComponent::FireOpenFailure(int serialId, const std::string& assetName, co
     }
 }
 
-int UIComponent::OpenUIForm(const std::string& assetName, const std::string& groupName, bool pauseCoveredUIForm,
+int UIComponent::OpenUIForm(const std::string& assetName, const std::string& groupName, const std::any& userData) {
+    return OpenUIForm(assetName, groupName, OpenUIFormOptions{}, userData);
+}
+
+int UIComponent::OpenUIForm(const std::string& assetName, const std::string& groupName, OpenUIFormOptions options,
                             const std::any& userData) {
     int serialId = ++serial_;
     if (assetName.empty()) {
@@ -177,7 +181,7 @@ int UIComponent::OpenUIForm(const std::string& assetName, const std::string& gro
     form->serialId_ = serialId;
     form->assetName_ = assetName;
     form->group_ = group;
-    form->pauseCovered_ = pauseCoveredUIForm;
+    form->pauseCovered_ = options.pauseCoveredUIForm;
     form->depthInGroup_ = 0;
     if (isNew) form->OnInit(userData);
     group->Add(form);
@@ -193,16 +197,20 @@ int UIComponent::OpenUIForm(const std::string& assetName, const std::string& gro
     return serialId;
 }
 
-void UIComponent::CloseUIForm(int serialId, const std::any& userData, bool refreshUIGroup) {
+void UIComponent::CloseUIForm(int serialId, bool refreshUIGroup) { CloseUIFormWithData(serialId, {}, refreshUIGroup); }
+
+void UIComponent::CloseUIForm(UIFormLogic* form, bool refreshUIGroup) { CloseUIFormWithData(form, {}, refreshUIGroup); }
+
+void UIComponent::CloseUIFormWithData(int serialId, const std::any& userData, bool refreshUIGroup) {
     UIFormLogic* form = GetUIForm(serialId);
     if (!form) {
         engine::Log::Error("Can not find UI form '" + std::to_string(serialId) + "'.", "framework");
         return;
     }
-    CloseUIForm(form, userData, refreshUIGroup);
+    CloseUIFormWithData(form, userData, refreshUIGroup);
 }
 
-void UIComponent::CloseUIForm(UIFormLogic* form, const std::any& userData, bool refreshUIGroup) {
+void UIComponent::CloseUIFormWithData(UIFormLogic* form, const std::any& userData, bool refreshUIGroup) {
     if (!IsValidUIForm(form)) return;
     UIGroup* group = form->group_;
     group->Remove(form);
@@ -219,7 +227,7 @@ void UIComponent::RefocusUIForm(UIFormLogic* form, const std::any& userData) {
 }
 
 void UIComponent::CloseAllLoadedUIForms(const std::any& userData) {
-    for (UIFormLogic* form : GetAllLoadedUIForms()) CloseUIForm(form, userData, true);
+    for (UIFormLogic* form : GetAllLoadedUIForms()) CloseUIFormWithData(form, userData, true);
 }
 
 UIFormLogic* UIComponent::GetUIForm(int serialId) const {

@@ -74,6 +74,11 @@ public:
     std::string errorMessage;
 };
 
+struct OpenUIFormOptions {
+    // Pauses the forms this one covers while it is on top.
+    bool pauseCoveredUIForm = false;
+};
+
 // Opens forms by asset path into named groups. A form's template is
 // registered with engine::Templates under that path; closed instances are
 // pooled and reused. After every open, and every close that asks for it,
@@ -94,10 +99,19 @@ public:
     UIGroup* GetUIGroup(const std::string& name) const;
     bool HasUIGroup(const std::string& name) const { return GetUIGroup(name) != nullptr; }
 
-    int OpenUIForm(const std::string& assetName, const std::string& groupName, bool pauseCoveredUIForm = false,
+    // The open data is the third argument; the pause flag only ever comes
+    // as its own record, so an int or bool meant as open data cannot turn
+    // into the flag.
+    int OpenUIForm(const std::string& assetName, const std::string& groupName, const std::any& userData = {});
+    int OpenUIForm(const std::string& assetName, const std::string& groupName, OpenUIFormOptions options,
                    const std::any& userData = {});
-    void CloseUIForm(int serialId, const std::any& userData = {}, bool refreshUIGroup = true);
-    void CloseUIForm(UIFormLogic* form, const std::any& userData = {}, bool refreshUIGroup = true);
+    // Closes without close data; refreshUIGroup false leaves the forms
+    // below as they were (nothing is revealed).
+    void CloseUIForm(int serialId, bool refreshUIGroup = true);
+    void CloseUIForm(UIFormLogic* form, bool refreshUIGroup = true);
+    // Closes handing `userData` to the form's OnClose.
+    void CloseUIFormWithData(int serialId, const std::any& userData, bool refreshUIGroup = true);
+    void CloseUIFormWithData(UIFormLogic* form, const std::any& userData, bool refreshUIGroup = true);
     void RefocusUIForm(UIFormLogic* form, const std::any& userData = {});
     void CloseAllLoadedUIForms(const std::any& userData = {});
 

@@ -9,6 +9,7 @@
 #include "engine/canvas/Sprite.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
+#include "engine/core/Templates.h"
 #include "framework/BaseComponent.h"
 #include "framework/ResourceComponent.h"
 #include "shell/GameEntry.h"
@@ -311,6 +312,20 @@ void Tool::LoadAssest(const std::string& fullname, LoadAssetAction action,
     auto* app = engine::App::Current();
     if (!resource || !app) {
         if (failed) failed("no resource component");
+        return;
+    }
+    // Object templates are registered in code under their asset path: they
+    // load as a TemplateAsset (at the next frame, as files do), which the
+    // caller instantiates.
+    if (engine::Templates::Has(fullname)) {
+        double started = app->time().realtimeSinceStartup;
+        engine::Weak<fw::ResourceComponent> owner(resource);
+        app->Queue().Post([owner, fullname, action, started] {
+            if (!owner.Get() || !action) return;
+            auto* a = engine::App::Current();
+            float took = a ? static_cast<float>(a->time().realtimeSinceStartup - started) : 0;
+            action(fullname, std::any(engine::TemplateAsset{fullname}), took, std::any());
+        });
         return;
     }
     // "Assets/x/y.png" is the file x/y.png of the asset folder.

@@ -85,8 +85,9 @@ public:
 
     // Loads an asset ("Assets/..." paths name files of the asset folder)
     // through the framework's resource component; the action gets (name,
-    // asset, duration, user data): a TexturePtr for pictures, the text
-    // otherwise. A failed load calls nothing.
+    // asset, duration, user data): an engine::TemplateAsset for a registered
+    // object template, a TexturePtr for pictures, the text otherwise. A
+    // failed load calls nothing.
     using LoadAssetAction = std::function<void(const std::string& assetName, const std::any& asset, float duration,
                                                const std::any& userData)>;
     // `failed` (ours, optional) hears about a load that did not work.

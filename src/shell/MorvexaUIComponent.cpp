@@ -2,6 +2,7 @@
 
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/CanvasScaler.h"
+#include "engine/canvas/EventSystem.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Screen.h"
 #include "engine/popup/PopupKit.h"
@@ -58,6 +59,8 @@ void UGuiGroupHelper::Awake() {
     auto* canvas = gameObject()->GetComponent<engine::Canvas>();
     if (!canvas) canvas = gameObject()->AddComponent<engine::Canvas>();
     m_CachedCanvas = canvas;
+    // Without a raycaster no pointer reaches the group's pages.
+    if (!gameObject()->GetComponent<engine::GraphicRaycaster>()) gameObject()->AddComponent<engine::GraphicRaycaster>();
 }
 
 void UGuiGroupHelper::SetDepth(int depth) {

@@ -34,7 +34,7 @@ void UIStack::PushAndOpen(const std::string& openForm, const std::any& openFormD
 }
 
 void UIStack::OpenUIForm(const std::string& openForm, const std::any& openFormData) {
-    if (auto* ui = Ui()) ui->OpenUIForm(openForm, MorvexaConfig::UIGroupName, false, openFormData);
+    if (auto* ui = Ui()) ui->OpenUIForm(openForm, MorvexaConfig::UIGroupName, openFormData);
 }
 
 void UIStack::CloseAndOpen(const std::string& openForm, const std::any& openFormData) {
@@ -43,7 +43,7 @@ void UIStack::CloseAndOpen(const std::string& openForm, const std::any& openForm
         return;
     }
     if (auto* ui = Ui()) {
-        if (auto* current = CurrentPanel()) ui->CloseUIForm(current, {}, false);
+        if (auto* current = CurrentPanel()) ui->CloseUIForm(current, false);
     }
     OpenUIForm(openForm, openFormData);
 }
@@ -58,7 +58,7 @@ void UIStack::Back() {
         engine::Log::Warning("Back on the last page is ignored");
         return;
     }
-    ui->CloseUIForm(group->CurrentUIForm(), {}, true);
+    ui->CloseUIForm(group->CurrentUIForm(), true);
 }
 
 void UIStack::OpenTab(const std::string& openForm, const std::any& openFormData) {
@@ -67,7 +67,7 @@ void UIStack::OpenTab(const std::string& openForm, const std::any& openFormData)
     if (!group) return;
     if (group->HasUIForm(openForm)) {
         while (group->CurrentUIForm() && group->CurrentUIForm()->UIFormAssetName() != openForm)
-            ui->CloseUIForm(group->CurrentUIForm(), {}, true);
+            ui->CloseUIForm(group->CurrentUIForm(), true);
         return;
     }
     // A tab that cannot open must not cost the user every page first.
@@ -75,8 +75,8 @@ void UIStack::OpenTab(const std::string& openForm, const std::any& openFormData)
         engine::Log::Error("OpenTab: no page template at " + openForm);
         return;
     }
-    while (group->CurrentUIForm()) ui->CloseUIForm(group->CurrentUIForm(), {}, true);
-    ui->OpenUIForm(openForm, MorvexaConfig::UIGroupName, false, openFormData);
+    while (group->CurrentUIForm()) ui->CloseUIForm(group->CurrentUIForm(), true);
+    ui->OpenUIForm(openForm, MorvexaConfig::UIGroupName, openFormData);
 }
 
 void UIStack::ShowToastPop(const std::string& msg) {

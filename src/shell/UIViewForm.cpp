@@ -123,6 +123,9 @@ void UIViewForm::OnClose(bool isShutdown, const std::any& userData) {
         returnToBlueColorOnExit = false;
     }
     ForEachChild([&](UIViewChildForm& c) { c.OnClose(isShutdown, userData); });
+    // A closed page waits in the pool; one with a view was only faded out,
+    // so stop its behaviours and routines as a page without one stops.
+    if (UIView.Get() && gameObject()) gameObject()->SetActive(false);
 }
 
 void UIViewForm::OnPause() {
@@ -164,8 +167,15 @@ void UIViewForm::OnDepthChanged(int uiGroupDepth, int depthInUIGroup) {
 }
 
 void UIViewForm::InternalSetVisible(bool visible) {
-    if (auto* view = UIView.Get()) view->SetVisible(visible);
-    else if (gameObject()) gameObject()->SetActive(visible);
+    if (auto* view = UIView.Get()) {
+        // The framework keeps a new instance inactive until it is shown, and
+        // a view only fades and blocks input; without this the page would
+        // read visible while none of its children start, update or click.
+        if (visible && gameObject() && !gameObject()->activeSelf()) gameObject()->SetActive(true);
+        view->SetVisible(visible);
+    } else if (gameObject()) {
+        gameObject()->SetActive(visible);
+    }
     ForEachChild([&](UIViewChildForm& c) { c.InternalSetVisible(visible); });
     if (!visible) return;
     if (auto* ui = GameEntry::UI.Get()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,28 @@ struct Second : fw::ProcedureBase {
     }
 };
 
+std::string Describe(const std::any& d) {
+    if (!d.has_value()) return "";
+    if (auto* s = std::any_cast<std::string>(&d)) return ":" + *s;
+    if (auto* i = std::any_cast<int>(&d)) return ":int " + std::to_string(*i);
+    if (auto* b = std::any_cast<bool>(&d)) return *b ? ":bool true" : ":bool false";
+    return ":?";
+}
+
 struct PageForm : fw::UIFormLogic {
     void OnInit(const std::any& d) override { fw::UIFormLogic::OnInit(d); Note("init"); }
     void OnOpen(const std::any& d) override {
         fw::UIFormLogic::OnOpen(d);
-        Note("open" + (d.has_value() ? ":" + std::any_cast<std::string>(d) : std::string()));
+        Note("open" + Describe(d));
     }
-    void OnClose(bool s, const std::any& d) override { fw::UIFormLogic::OnClose(s, d); Note(s ? "close-shutdown" : "close"); }
+    void OnClose(bool s, const std::any& d) override {
+        fw::UIFormLogic::OnClose(s, d);
+        Note((s ? "close-shutdown" : "close") + Describe(d));
+    }
     void OnCover() override { Note("cover"); }
     void OnReveal() override { Note("reveal"); }
+    void OnPause() override { ++pauses; }
+    int pauses = 0;
     void OnRecycle() override { Note("recycle"); }
     void Note(const std::string& what) { g_log->push_back(gameObject()->name() + ":" + what); }
 };
@@ -57,6 +71,7 @@ protected:
         g_log = &log;
         engine::Templates::Register("Assets/UI/A.prefab", [](engine::GameObject& r) { r.AddComponent<PageForm>(); });
         engine::Templates::Register("Assets/UI/B.prefab", [](engine::GameObject& r) { r.AddComponent<PageForm>(); });
+        engine::Templates::Register("Assets/UI/C.prefab", [](engine::GameObject& r) { r.AddComponent<PageForm>(); });
     }
     void TearDown() override {
         engine::Templates::Clear();
@@ -87,7 +102,7 @@ TEST_F(FrameworkTest, NewFormOpensCoveredThenTheRefreshRevealsItAndInstancesAreR
     h.BootFramework();
     h.Step();
     auto* ui = h.UI();
-    int a = ui->OpenUIForm("Assets/UI/A.prefab", "UI", false, std::string("hello"));
+    int a = ui->OpenUIForm("Assets/UI/A.prefab", "UI", std::string("hello"));
     EXPECT_EQ(log, (std::vector<std::string>{"A:init", "A:open:hello", "A:reveal"}));
     auto* formA = ui->GetUIForm(a);
     ASSERT_NE(formA, nullptr);
@@ -104,7 +119,7 @@ TEST_F(FrameworkTest, NewFormOpensCoveredThenTheRefreshRevealsItAndInstancesAreR
     EXPECT_EQ(log, (std::vector<std::string>{"B:recycle"}));
     log.clear();
     auto* before = ui->GetUIForm(a);
-    ui->CloseUIForm(a, {}, false);
+    ui->CloseUIForm(a, false);
     h.Step();
     ui->OpenUIForm("Assets/UI/A.prefab", "UI");
     EXPECT_EQ(ui->GetUIForm("Assets/UI/A.prefab"), before) << "the pooled instance comes back";
@@ -113,16 +128,31 @@ TEST_F(FrameworkTest, NewFormOpensCoveredThenTheRefreshRevealsItAndInstancesAreR
     EXPECT_EQ(ui->GetUIForm(bad), nullptr);
 }
 
-TEST_F(FrameworkTest, CloseWithoutRefreshLeavesTheFormBelowCovered) {
+TEST_F(FrameworkTest, CloseWithoutRefreshLeavesTheFormBelowCoveredAndOpenDataNeverTurnsIntoThePauseFlag) {
     HeadlessApp h;
     h.BootFramework();
     h.Step();
     auto* ui = h.UI();
-    ui->OpenUIForm("Assets/UI/A.prefab", "UI");
-    int b = ui->OpenUIForm("Assets/UI/B.prefab", "UI");
+    int a = ui->OpenUIForm("Assets/UI/A.prefab", "UI");
+    auto* formA = dynamic_cast<PageForm*>(ui->GetUIForm(a));
+    int b = ui->OpenUIForm("Assets/UI/B.prefab", "UI", true);
+    int c = ui->OpenUIForm("Assets/UI/C.prefab", "UI", 5);
+    EXPECT_NE(std::find(log.begin(), log.end(), "B:open:bool true"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "C:open:int 5"), log.end());
+    EXPECT_FALSE(ui->GetUIForm(b)->PauseCoveredUIForm()) << "a bool is open data, not the flag";
+    EXPECT_FALSE(ui->GetUIForm(c)->PauseCoveredUIForm());
+    EXPECT_EQ(formA->pauses, 0);
+
     log.clear();
-    ui->CloseUIForm(b, {}, false);
-    EXPECT_EQ(log, (std::vector<std::string>{"B:cover", "B:close"})) << "A is not revealed in between";
+    ui->CloseUIForm(c, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"C:cover", "C:close"})) << "B is not revealed in between";
+    log.clear();
+    ui->CloseUIFormWithData(ui->GetUIForm(b), std::string("bye"), true);
+    EXPECT_EQ(log, (std::vector<std::string>{"B:close:bye", "A:reveal"})) << "B stayed covered";
+
+    int d = ui->OpenUIForm("Assets/UI/B.prefab", "UI", fw::OpenUIFormOptions{.pauseCoveredUIForm = true}, 7);
+    EXPECT_TRUE(ui->GetUIForm(d)->PauseCoveredUIForm());
+    EXPECT_EQ(formA->pauses, 1) << "the flag given as its own record pauses the form below";
 }
 
 namespace {

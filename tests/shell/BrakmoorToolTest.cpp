@@ -4,9 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Templates.h"
 #include "engine/io/DataFolder.h"
 #include "shell/BrakmoorTool.h"
+#include "shell/GameEntry.h"
+#include "support/HeadlessApp.h"
 
 using Brakmoor::Tool;
 using namespace std::chrono;
@@ -110,4 +114,31 @@ TEST(BrakmoorTool, SpreadsheetAndCsv) {
 TEST(BrakmoorTool, YearWeekTextsOutOfShapeGiveNone) {
     for (const char* text : {"2026", "202654", "2026123456789", "20260"})
         EXPECT_FALSE(Tool::GetWeekStartTime(text).has_value()) << text;
+}
+
+TEST(BrakmoorTool, TemplatesLoadByTheirAssetPathAndUnknownAssetsCallNothing) {
+    testing_support::HeadlessApp h;
+    h.BootFramework();
+    GameEntry::PublishAll();
+    const std::string wall = "Assets/Morvexa/WallComing/SheetMusicData/Walls/W.prefab";
+    engine::Templates::Register(wall, [](engine::GameObject& root) { engine::GameObject::Create("Brick", &root); });
+
+    std::vector<std::string> loaded;
+    std::string failure;
+    engine::GameObject* instance = nullptr;
+    Tool::LoadAssest(wall, [&](const std::string& name, const std::any& asset, float, const std::any&) {
+        loaded.push_back(name);
+        if (auto* t = std::any_cast<engine::TemplateAsset>(&asset)) instance = engine::Templates::Instantiate(t->assetPath);
+    });
+    Tool::LoadAssest(
+        "Assets/Morvexa/WallComing/SheetMusicData/Walls/None.prefab",
+        [&](const std::string& name, const std::any&, float, const std::any&) { loaded.push_back(name); },
+        [&](const std::string& error) { failure = error; });
+    ASSERT_TRUE(h.PumpUntil([&] { return !loaded.empty() && !failure.empty(); }));
+    EXPECT_EQ(loaded, std::vector<std::string>{wall});
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->name(), "W");
+    EXPECT_NE(instance->FindChild("Brick"), nullptr);
+    GameEntry::ClearAll();
+    engine::Templates::Clear();
 }

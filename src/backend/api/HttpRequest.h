@@ -129,7 +129,7 @@ HttpRequest::Reply HttpRequest::MakeReply(const std::string& url, Success<T> suc
     reply.typeName = backend::JsonTypeName<T>();
     auto reader = jsonUtility ? backend::JsonReader::Engine : backend::JsonReader::Full;
     reply.read = [record, reader](const std::string& text, std::string& error, backend::ResponseData*& out) {
-        *record = backend::ParseRecord<T>(text, reader, &error);
+        *record = backend::ParseReply<T>(text, reader, &error);
         if (!record->has_value()) return false;
         out = &**record;
         return true;

@@ -271,7 +271,7 @@ void MorvexaWebAPIMessages::UploadImage(const std::string& fileName, const std::
         if (!outcome.HasReply()) return Call(fail, Failed(-1, "Request Fail!"), url);
         if (!outcome.IsSuccessStatus()) return Call(fail, Failed(outcome.status, outcome.body), url);
         std::string error;
-        auto record = backend::ParseRecord<backend::UploadImgResponeData>(outcome.body, backend::JsonReader::Engine,
+        auto record = backend::ParseReply<backend::UploadImgResponeData>(outcome.body, backend::JsonReader::Engine,
                                                                           &error);
         if (!record)
             return Call(fail,

@@ -236,11 +236,14 @@ T RecordFromJson(const nlohmann::json& j, JsonReader reader = JsonReader::Full) 
 
 // Reads a reply text into a record. None, with `error` set, when the text
 // is not JSON or not a JSON object: the caller's "data error". Never throws.
+// `check`, when given, looks at the parsed object first and refuses it
+// (false, with the reason) before any member is read.
 template <JsonRecord T>
-std::optional<T> ParseRecord(std::string_view text, JsonReader reader, std::string* error = nullptr) {
+std::optional<T> ParseRecord(std::string_view text, JsonReader reader, std::string* error = nullptr,
+                             bool (*check)(const nlohmann::json&, std::string&) = nullptr) {
     nlohmann::json j;
     std::string why;
-    if (!detail::ParseObject(text, j, why)) {
+    if (!detail::ParseObject(text, j, why) || (check && !check(j, why))) {
         if (error) *error = std::move(why);
         return std::nullopt;
     }

@@ -27,6 +27,19 @@ struct ResponseData {
     }
 };
 
+// The envelope's `code` decides success, so a reply whose `code` is there
+// but is no whole number ("5", 5.5, true, null) cannot be read as one: the
+// lenient reader would leave it at 0 and report success. False, with the
+// reason, for such a reply; an absent `code` reads as 0 as before.
+bool EnvelopeCodeIsInteger(const nlohmann::json& reply, std::string& error);
+
+// Reads a reply text into an envelope record: as ParseRecord, and none with
+// `error` set when the envelope's `code` is not a whole number.
+template <JsonRecord T>
+std::optional<T> ParseReply(std::string_view text, JsonReader reader, std::string* error = nullptr) {
+    return ParseRecord<T>(text, reader, error, &EnvelopeCodeIsInteger);
+}
+
 // Paging of a list reply; the base of most data replies, also of those that
 // carry no list.
 struct ResponsePageData : ResponseData {

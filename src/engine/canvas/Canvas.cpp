@@ -10,6 +10,8 @@
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Screen.h"
 #include "engine/core/App.h"
+#include "engine/core/Camera.h"
+#include "engine/media/Texture.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -121,6 +123,11 @@ void Canvas::UpdateRootRect() {
     if (!(scale > 0)) scale = 1;
     float w = static_cast<float>(Screen::width());
     float h = static_cast<float>(Screen::height());
+    if (Camera* camera = targetCamera()) {
+        w = static_cast<float>(std::max(1, camera->targetTexture->Width()));
+        h = static_cast<float>(std::max(1, camera->targetTexture->Height()));
+    }
+    appliedSize_ = {w, h};
     rt->localEulerAngles = Vec3();
     rt->localScale = Vec3(scale, scale, 1);
     rt->SetAnchors({0, 0}, {0, 0});
@@ -152,6 +159,7 @@ std::unique_ptr<Component> Canvas::Clone() const {
     c->overrideSorting_ = overrideSorting_;
     c->manualScaleFactor_ = manualScaleFactor_;
     c->pixelPerfect = pixelPerfect;
+    c->worldCamera = worldCamera;
     return c;
 }
 
@@ -162,10 +170,17 @@ std::vector<Canvas*> Canvas::ActiveCanvases() {
     return out;
 }
 
-std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
+Camera* Canvas::targetCamera() const {
+    const Canvas* root = rootCanvas();
+    if (!root || root->renderMode_ != RenderMode::ScreenSpaceCamera) return nullptr;
+    Camera* camera = root->worldCamera.Get();
+    return camera && camera->targetTexture ? camera : nullptr;
+}
+
+std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder(const Camera* target) {
     std::vector<Canvas*> out;
     for (Canvas* c : Enabled())
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+        if (c->isActiveAndEnabled() && c->isRootCanvas() && c->targetCamera() == target) out.push_back(c);
     std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
         if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
         return a->enableSerial() < b->enableSerial();
@@ -174,13 +189,21 @@ std::vector<Canvas*> Canvas::RootCanvasesInDrawOrder() {
 }
 
 void Canvas::ForceUpdateCanvases() {
-    for (Canvas* c : RootCanvasesInDrawOrder()) {
+    // Canvases on the screen and those drawn into camera textures alike.
+    std::vector<Canvas*> roots;
+    for (Canvas* c : Enabled())
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
+    for (Canvas* c : roots) {
         float scale = c->scaleFactor();
-        if (c->appliedScreenRevision_ != Screen::revision() || c->appliedScale_ != scale) c->UpdateRootRect();
+        bool stale = c->appliedScreenRevision_ != Screen::revision() || c->appliedScale_ != scale;
+        if (Camera* camera = c->targetCamera())
+            stale = stale || c->appliedSize_.x != static_cast<float>(camera->targetTexture->Width()) ||
+                    c->appliedSize_.y != static_cast<float>(camera->targetTexture->Height());
+        if (stale) c->UpdateRootRect();
     }
     LayoutGroup::CheckAllForChildChanges();
     LayoutRebuilder::RebuildPending();
-    for (Canvas* c : RootCanvasesInDrawOrder())
+    for (Canvas* c : roots)
         if (auto* rt = c->rectTransform()) rt->SyncTree();
 }
 

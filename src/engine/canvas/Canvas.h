@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/core/Math.h"
 
 namespace engine {
 
 class RectTransform;
 class CanvasScaler;
+class Camera;
 
 enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera, WorldSpace };
 
@@ -27,6 +29,12 @@ public:
     bool overrideSorting() const { return overrideSorting_; }
     void set_overrideSorting(bool value) { overrideSorting_ = value; }
     bool pixelPerfect = false;
+    // The camera of the camera mode. When it has a target texture the
+    // canvas is laid out for the texture's size and drawn only into it.
+    Weak<Camera> worldCamera;
+    // That camera, when this canvas's root draws into a camera's target
+    // texture; null for canvases on the screen.
+    Camera* targetCamera() const;
 
     // Canvas units to screen pixels (1 without a scaler).
     float scaleFactor() const;
@@ -49,8 +57,9 @@ public:
     // Enabled canvases of every loaded scene, root canvases and nested ones.
     static std::vector<Canvas*> ActiveCanvases();
     // Root canvases ordered for drawing: ascending sorting order, then the
-    // order they were enabled in.
-    static std::vector<Canvas*> RootCanvasesInDrawOrder();
+    // order they were enabled in. Only those drawn into `target`'s texture,
+    // or with null (the default) only those on the screen.
+    static std::vector<Canvas*> RootCanvasesInDrawOrder(const Camera* target = nullptr);
 
     // Places the root rectangle for the current screen and scale factor.
     void UpdateRootRect();
@@ -72,6 +81,7 @@ private:
     std::uint64_t enableSerial_ = 0;
     std::uint64_t appliedScreenRevision_ = 0;
     float appliedScale_ = 0;
+    Vec2 appliedSize_{};
 };
 
 }  // namespace engine

@@ -239,7 +239,7 @@ private:
 
 }  // namespace
 
-void CanvasDrawList::Build(std::vector<DrawItem>& out) {
+void CanvasDrawList::Build(std::vector<DrawItem>& out, const Camera* target) {
     static Builder builder;
     static bool busy = false;
     // A build from inside a build (a mesh callback raycasting) gets its own.
@@ -248,7 +248,7 @@ void CanvasDrawList::Build(std::vector<DrawItem>& out) {
     bool outer = !busy;
     busy = true;
     b.Reset();
-    for (Canvas* c : Canvas::RootCanvasesInDrawOrder()) {
+    for (Canvas* c : Canvas::RootCanvasesInDrawOrder(target)) {
         GameObject* go = c->gameObject();
         Context ctx;
         ctx.parent = ParentWorld(go);

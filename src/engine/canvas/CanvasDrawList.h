@@ -7,6 +7,7 @@
 
 namespace engine {
 
+class Camera;
 class Canvas;
 class Graphic;
 
@@ -32,10 +33,11 @@ struct DrawItem {
 // own), and inside a canvas in hierarchy order, parents before children.
 // Inactive objects, disabled graphics, mask graphics hidden by their mask
 // and graphics of inactive canvases are left out. Building reads the tree
-// only.
+// only. The screen's canvases by default; with `target`, the canvases drawn
+// into that camera's texture.
 class CanvasDrawList {
 public:
-    static void Build(std::vector<DrawItem>& out);
+    static void Build(std::vector<DrawItem>& out, const Camera* target = nullptr);
 };
 
 }  // namespace engine

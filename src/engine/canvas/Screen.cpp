@@ -11,6 +11,7 @@ struct ScreenState {
     ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
     Rect safeArea{0, 0, 1280, 720};
     float dpi = 96;
+    int sleepTimeout = SleepTimeout::SystemSetting;
     std::uint64_t revision = 1;
 };
 
@@ -66,6 +67,11 @@ void Screen::set_dpi(float dpi) {
     State().dpi = dpi > 0 ? dpi : 96;
     ++State().revision;
 }
+
+int Screen::sleepTimeout() { return State().sleepTimeout; }
+
+// Not a layout change: the revision stays.
+void Screen::set_sleepTimeout(int timeout) { State().sleepTimeout = timeout; }
 
 std::uint64_t Screen::revision() { return State().revision; }
 

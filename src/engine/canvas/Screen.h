@@ -8,6 +8,12 @@ namespace engine {
 
 enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
 
+// How long the idle screen stays on: a number of seconds, or one of these.
+struct SleepTimeout {
+    static constexpr int NeverSleep = -1;     // kept awake (a course is playing)
+    static constexpr int SystemSetting = -2;  // the system's own screen saver
+};
+
 // The display the canvases are laid out for: its size in pixels, its
 // orientation and the safe area (the part not covered by notches or system
 // bars). A desktop window or an off-screen target stands in for the phone
@@ -31,10 +37,16 @@ public:
     static float dpi();
     static void set_dpi(float dpi);
 
+    // SleepTimeout::SystemSetting at start; the window keeps the desktop's
+    // screen saver off while it is NeverSleep.
+    static int sleepTimeout();
+    static void set_sleepTimeout(int timeout);
+
     // Grows on every change, so canvases can tell they must lay out again.
     static std::uint64_t revision();
 
-    // Back to 1280 x 720 landscape, full safe area, 96 dpi (for tests).
+    // Back to 1280 x 720 landscape, full safe area, 96 dpi, the system's
+    // sleep setting (for tests).
     static void Reset();
 };
 

@@ -288,6 +288,14 @@ bool TextGenerator::Populate(std::string_view utf8, const TextGenerationSettings
                 continue;
             }
             bool blank = IsBlank(c.cp);
+            // One blank after a word may hang past the edge (it ends the
+            // line unseen); further blanks wrap like letters, so a run of
+            // blanks fills lines instead of hanging on the last one forever.
+            if (wrap && blank && width + c.advance > limit && width > 0 && i > lineStart &&
+                IsBlank(chars[static_cast<size_t>(i - 1)].cp)) {
+                endLine(i);
+                width = 0;
+            }
             if (wrap && !blank && width + c.advance > limit && width > 0) {
                 if (lastBreak > lineStart) {
                     endLine(lastBreak);

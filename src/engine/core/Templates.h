@@ -8,6 +8,11 @@ namespace engine {
 
 class GameObject;
 
+// A template handed out as a loaded asset: its path, instantiated on demand.
+struct TemplateAsset {
+    std::string assetPath;
+};
+
 // Object templates registered in code under their asset path. An instance
 // is made by running the template's builder on a fresh object, so every
 // instance starts out identical to the template.

@@ -75,6 +75,12 @@ std::string EncodeUtf8(std::u32string_view text) {
 
 size_t CodePointCount(std::string_view utf8) { return DecodeUtf8(utf8).size(); }
 
+size_t Utf16UnitCount(std::string_view utf8) {
+    size_t units = 0;
+    for (char32_t cp : DecodeUtf8(utf8)) units += cp > 0xFFFF ? 2 : 1;
+    return units;
+}
+
 std::string Utf8Prefix(std::string_view utf8, size_t count) {
     std::u32string cps = DecodeUtf8(utf8);
     if (cps.size() > count) cps.resize(count);

@@ -4,6 +4,7 @@
 
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/CanvasScaler.h"
+#include "engine/canvas/EventSystem.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Screen.h"
@@ -74,6 +75,8 @@ Canvas* PopupKit::OverlayCanvas() {
     canvas->set_renderMode(RenderMode::ScreenSpaceOverlay);
     canvas->set_sortingOrder(kOverlaySortingOrder);
     root->AddComponent<CanvasScaler>();
+    // Pop-up buttons take real pointer events like any other control.
+    root->AddComponent<GraphicRaycaster>();
     ApplyScaler(*canvas);
     g_overlay.Reset(canvas);
     return canvas;

@@ -135,14 +135,14 @@ CanvasPainter::CanvasPainter() : impl_(std::make_unique<Impl>()) {
 
 CanvasPainter::~CanvasPainter() = default;
 
-void CanvasPainter::Paint(SoftRaster& target, Color background) {
+void CanvasPainter::Paint(SoftRaster& target, Color background, const Camera* camera) {
     Impl& s = *impl_;
     rects_ = triangles_ = 0;
     s.raster = &target;
     s.height = static_cast<float>(target.height());
     target.SetClip(nullptr);
     target.Clear(Color(background.r, background.g, background.b, 1));
-    CanvasDrawList::Build(s.items);
+    CanvasDrawList::Build(s.items, camera);
     for (const DrawItem& item : s.items) {
         if (!item.graphic || !item.graphic->isActiveAndEnabled()) continue;
         if (item.clipped) {

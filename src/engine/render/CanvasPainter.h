@@ -6,6 +6,7 @@
 
 namespace engine {
 
+class Camera;
 class SoftRaster;
 
 // Draws every enabled canvas, in drawing order, into a software raster:
@@ -21,9 +22,10 @@ public:
     CanvasPainter(const CanvasPainter&) = delete;
     CanvasPainter& operator=(const CanvasPainter&) = delete;
 
-    // Clears to `background` and paints the canvases (the raster's size is
-    // the screen's).
-    void Paint(SoftRaster& target, Color background);
+    // Clears to `background` and paints the screen's canvases (the raster's
+    // size is the screen's), or with `camera` the canvases drawn into that
+    // camera's texture (the raster's size is the texture's).
+    void Paint(SoftRaster& target, Color background, const Camera* camera = nullptr);
 
     // Rectangles and triangles drawn by the last Paint.
     int lastRects() const { return rects_; }

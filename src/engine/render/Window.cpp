@@ -43,6 +43,9 @@ struct Window::Impl {
     SDL_Surface* back = nullptr;  // RGBA picture painted each frame
     std::unique_ptr<CanvasPainter> painter;
     bool closed = false;
+    // SDL turns the screen saver off when it opens a window; the first
+    // frame hands it back unless a course plays.
+    bool keepAwake = true;
     int width = 0;
     int height = 0;
     std::shared_ptr<int> token = std::make_shared<int>(0);
@@ -124,6 +127,13 @@ bool Window::PumpEvents() {
                 break;
         }
         es = EventSystem::current();
+    }
+    // A course that plays keeps the desktop awake; anything else gives the
+    // screen saver back to the system.
+    const bool awake = Screen::sleepTimeout() == SleepTimeout::NeverSleep;
+    if (awake != s.keepAwake) {
+        s.keepAwake = awake;
+        if (awake) SDL_DisableScreenSaver(); else SDL_EnableScreenSaver();
     }
     // An orientation switch or a new resolution resizes the window.
     if (Screen::width() != s.width || Screen::height() != s.height) {

@@ -1,6 +1,8 @@
 #include "platform/crypto/Crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <climits>
 #include <memory>
@@ -76,6 +78,21 @@ std::array<std::uint8_t, 32> Sha256(std::span<const std::uint8_t> data) { return
 std::array<std::uint8_t, 32> Sha256(std::string_view data) { return Sha256(AsBytes(data)); }
 std::string Sha256Hex(std::span<const std::uint8_t> data) { return ToHex(Sha256(data)); }
 std::string Sha256Hex(std::string_view data) { return Sha256Hex(AsBytes(data)); }
+
+std::string HmacSha256Hex(std::string_view key, std::string_view message) {
+    std::array<std::uint8_t, 32> mac{};
+    unsigned int length = 0;
+    if (key.size() > INT_MAX ||
+        !HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac.data(), &length) ||
+        length != mac.size())
+        return {};
+    return ToHex(mac);
+}
+
+bool SameSecret(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 std::string Md5Hex(std::span<const std::uint8_t> data) { return ToHex(Digest<16>(EVP_md5(), data)); }
 std::string Md5Hex(std::string_view data) { return Md5Hex(AsBytes(data)); }

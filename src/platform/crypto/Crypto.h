@@ -30,6 +30,10 @@ std::array<std::uint8_t, 32> Sha256(std::string_view data);
 // 64 lower-case hex digits.
 std::string Sha256Hex(std::span<const std::uint8_t> data);
 std::string Sha256Hex(std::string_view data);
+// HMAC-SHA256 of `message` under `key`, as 64 lower-case hex digits.
+std::string HmacSha256Hex(std::string_view key, std::string_view message);
+// Compares two texts in a time that does not tell where they differ.
+bool SameSecret(std::string_view a, std::string_view b);
 
 // 32 lower-case hex digits (file names of cached pictures; not for security).
 std::string Md5Hex(std::span<const std::uint8_t> data);

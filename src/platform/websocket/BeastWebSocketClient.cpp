@@ -115,6 +115,7 @@ struct BeastWebSocketClient::Core {
             m.binary = ws.got_binary();
             m.data = beast::buffers_to_string(buffer.data());
             buffer.consume(buffer.size());
+            if (options.onWorkerMessage && options.onWorkerMessage(m)) return Read();
             PostMain([m = std::move(m)](BeastWebSocketClient& c) {
                 if (auto cb = c.OnMessage) cb(m);
             });

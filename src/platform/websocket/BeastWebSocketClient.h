@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,13 +22,18 @@ struct BeastWebSocketOptions {
     std::chrono::milliseconds closeGrace{1000};
     // Larger incoming messages end the connection.
     std::size_t maxMessageBytes = 1 << 20;
+    // Called on the worker thread with every incoming message before it is
+    // posted; returning true keeps it off the main thread (media that is
+    // decoded where it arrives). Must not touch the client.
+    std::function<bool(const WebSocketMessage&)> onWorkerMessage;
 };
 
 // A WebSocket client over Boost.Beast. Each connection runs its network I/O
 // on a thread of its own; callbacks are posted to the queue given at
 // construction and run when the main loop drains it.
 //
-// Destroy it on the main thread. The destructor detaches the callbacks
+// Send and SendBytes may be called from any thread; everything else on the
+// main thread. Destroy it on the main thread. The destructor detaches the callbacks
 // (none runs after it has returned), sends a close frame if the connection
 // is still open, waits at most `closeGrace` for the handshake and joins the
 // worker.

@@ -137,9 +137,13 @@ void FeedBackResults::Clear() {
 
 // ---- FeedBack ---------------------------------------------------------------
 
-void FeedBack::Init(std::shared_ptr<const DetectRedis> videoSSI) { videoSSI_ = std::move(videoSSI); }
+void FeedBack::Init(std::shared_ptr<const DetectRedis> videoSSI) {
+    videoSSI_ = std::move(videoSSI);
+    index_.Build(videoSSI_.get());
+}
 
 void FeedBack::Clear() {
+    index_.Reset();
     videoSSI_.reset();
     _currentFeedBackResults.reset();
     _detectionFeedBackResults.clear();
@@ -181,7 +185,7 @@ bool FeedBack::TimeIsCalculated(float time) const {
 }
 
 PoolPtr<FeedBackResults> FeedBack::FoundNewFeedback(float time) {
-    const VideoFeedbackUnitRedis* unit = EngineUtils::GetFeedBack(time, videoSSI_.get());
+    const VideoFeedbackUnitRedis* unit = index_.FeedBack(time);
     if (unit == nullptr) return nullptr;
     PoolPtr<FeedBackResults> results = AcquirePooled<FeedBackResults>();
     results->FeedbackUnitRedis = std::shared_ptr<const VideoFeedbackUnitRedis>(videoSSI_, unit);
@@ -193,7 +197,7 @@ void FeedBack::AddDataToCurrentFeedback(FeedBackResults& results, const PhotoSSI
     if (!photoSSI || time <= 0.0f) return;
     const std::string& key = photoSSI->strmp;
     if (results.FeedBackFrames.contains(key)) return;
-    const SSIModel* coach = EngineUtils::GetSSIFromVideoSSI(videoSSI_.get(), std::string_view(key));
+    const SSIModel* coach = index_.Frame(key);
     if (coach == nullptr) return;
 
     results.UserKeyPoints.push_back(KeyPointListPtr(photoSSI, &photoSSI->keypoints));

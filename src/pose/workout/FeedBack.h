@@ -12,6 +12,7 @@
 #include "framework/ReferencePool.h"
 #include "pose/core/AnglesScore.h"
 #include "pose/core/DetectRedis.h"
+#include "pose/core/DetectRedisIndex.h"
 #include "pose/core/KeyPoint.h"
 #include "pose/core/PhotoSSIData.h"
 #include "pose/workout/PoolPtr.h"
@@ -106,6 +107,7 @@ private:
     void EndFeedback();
 
     std::shared_ptr<const DetectRedis> videoSSI_;
+    DetectRedisIndex index_;  // of videoSSI_
     std::vector<PoolPtr<FeedBackResults>> _detectionFeedBackResults;
     PoolPtr<FeedBackResults> _currentFeedBackResults;
 };

@@ -70,9 +70,13 @@ bool IsBadReplayClip(const ReplayResults& results) {
 
 // ---- Replay -----------------------------------------------------------------
 
-void Replay::Init(std::shared_ptr<const DetectRedis> videoSSI) { videoSSI_ = std::move(videoSSI); }
+void Replay::Init(std::shared_ptr<const DetectRedis> videoSSI) {
+    videoSSI_ = std::move(videoSSI);
+    index_.Build(videoSSI_.get());
+}
 
 void Replay::Clear() {
+    index_.Reset();
     videoSSI_.reset();
     // The clip of the open unit is finished first, so the recorder writes its
     // path while the results are still ours, never into a pooled record.
@@ -107,7 +111,7 @@ void Replay::WritePhotoSSI(const PhotoSSIDataPtr& photoSSI) {
 void Replay::FinishAtVideoEnd() { EndReplay(); }
 
 PoolPtr<ReplayResults> Replay::FoundNewReplay(float time) {
-    const VideoReplayUnitRedis* unit = EngineUtils::GetReplay(time, videoSSI_.get());
+    const VideoReplayUnitRedis* unit = index_.Replay(time);
     if (unit == nullptr) return nullptr;
     PoolPtr<ReplayResults> results = AcquirePooled<ReplayResults>();
     results->ReplayUnitRedis = std::shared_ptr<const VideoReplayUnitRedis>(videoSSI_, unit);
@@ -118,7 +122,7 @@ void Replay::AddDataToCurrentReplay(ReplayResults& results, const PhotoSSIDataPt
     if (!photoSSI || time <= 0.0f) return;
     const std::string& key = photoSSI->strmp;
     if (results.ReplayFrames.contains(key)) return;
-    const SSIModel* coach = EngineUtils::GetSSIFromVideoSSI(videoSSI_.get(), std::string_view(key));
+    const SSIModel* coach = index_.Frame(key);
     if (coach == nullptr) return;
 
     PoolPtr<ReplayScore> score = AcquirePooled<ReplayScore>();

@@ -10,6 +10,7 @@
 #include "framework/ReferencePool.h"
 #include "pose/core/AnglesScore.h"
 #include "pose/core/DetectRedis.h"
+#include "pose/core/DetectRedisIndex.h"
 #include "pose/core/PhotoSSIData.h"
 #include "pose/workout/PoolPtr.h"
 #include "pose/workout/ReplayRecorder.h"
@@ -94,6 +95,7 @@ private:
     void EndReplay();
 
     std::shared_ptr<const DetectRedis> videoSSI_;
+    DetectRedisIndex index_;  // of videoSSI_
     float _accuracy = 60.0f;
     std::vector<AnglesScore> _totalScore;
     // Per-bone sums of _totalScore in arrival order: the running mean is the

@@ -15,6 +15,12 @@ void BrakmoorExtension::SetWebImage(engine::Image* image, const std::string& url
     bool blank = std::all_of(url.begin(), url.end(), [](unsigned char c) { return std::isspace(c) != 0; });
     if (!image || blank) {
         engine::Log::Error("image or url is null!", "BrakmoorExtension");
+        // A row rebound to a record without a picture must not take the
+        // picture of the record it showed before when that one lands late.
+        if (auto* pending = image ? image->gameObject()->GetComponent<WebImageRequest>() : nullptr) {
+            pending->url.clear();
+            ++pending->serial;
+        }
         return;
     }
     auto* go = image->gameObject();
@@ -30,6 +36,8 @@ void BrakmoorExtension::SetWebImage(engine::Image* image, const std::string& url
         auto* img = target.Get();
         auto* req = ticket.Get();
         if (!img || !req || req->url != url || req->serial != serial) return;
-        if (sprite) img->set_sprite(std::move(sprite));
+        // The answer is the picture, none included: keeping the old one
+        // would show the previous record's picture on a reused row.
+        img->set_sprite(std::move(sprite));
     });
 }

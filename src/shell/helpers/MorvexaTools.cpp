@@ -32,10 +32,9 @@ std::string Tools::GetWallComingWallAsset(const std::string& assetName) {
 
 bool Tools::ChangeMainCameraDepth(int depth) {
     auto* object = engine::GameObject::Find("Main Camera");
-    if (!object || !object->GetComponent<engine::Camera>()) return false;
-    auto* order = object->GetComponent<CameraDepth>();
-    if (!order) order = object->AddComponent<CameraDepth>();
-    order->depth = depth;
+    auto* camera = object ? object->GetComponent<engine::Camera>() : nullptr;
+    if (!camera) return false;
+    camera->depth = static_cast<float>(depth);
     return true;
 }
 

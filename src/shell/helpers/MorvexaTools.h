@@ -42,10 +42,3 @@ public:
 };
 
 }  // namespace Morvexa
-
-// The drawing order of a camera (higher draws later); the engine camera has
-// none of its own, so it rides along on the camera's object.
-class CameraDepth : public engine::Component {
-public:
-    int depth = 0;
-};

@@ -37,6 +37,10 @@
 #include "platform/http/CurlHttpClient.h"
 #include "engine/io/DataFolder.h"
 #include "ui/behaviours/DisplayBehaviours.h"
+#include "ui/behaviours/VideoDisplayGlue.h"
+#include "training/video/VideoManager.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/video/FfmpegVideoPlayer.h"
 
 namespace {
 
@@ -68,7 +72,9 @@ void WireSocket(WebSocketMessageComponent& socket) {
 }
 
 fw::ProcedureComponent* BuildCommon(SceneKind kind) {
-    engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+    auto* camera = engine::GameObject::Create("Main Camera");
+    camera->AddComponent<engine::Camera>();
+    camera->AddComponent<engine::AudioListener>();
     engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
     fw::FrameworkOptions options;
     options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
@@ -101,6 +107,10 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         engine::GameObject::Create(MobPushObjectName)->AddComponent<MobPushInItSDK>();
         engine::GameObject::Create("Online Time")->AddComponent<BuriedPoint_UseDuration>();
         ThirdPartySdkManager::Instance()->Init();
+        // The course video player and the component every page plays through.
+        auto* video = engine::GameObject::Create("Video", app);
+        video->AddComponent<engine::FfmpegVideoPlayer>();
+        video->AddComponent<VideoManager>();
         // The replay view's picture tree comes with the clip recorder's page.
         engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
     }
@@ -166,7 +176,9 @@ void WireSeams() {
         GameEntry::PoseControl = fw::Registry::Get<Morvexa::PoseControlComponent>();
         GameEntry::MobileCallBack = fw::Registry::Get<MobileCallBackComponent>();
         GameEntry::ReplayCamera = fw::Registry::Get<ReplayCameraComponent>();
+        GameEntry::Video = fw::Registry::Get<VideoManager>();
     };
+    VideoDisplayGlue::Manager = []() -> IVideoManager* { return GameEntry::Video.Get(); };
     GameEntry::LocalTextSource = [](const std::string& key) {
         auto* store = GameEntry::UserData.Get();
         return store ? store->GetLocalization(key) : key;

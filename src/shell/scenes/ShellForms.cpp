@@ -15,6 +15,7 @@
 #include "shell/UIFormAssetNames.h"
 #include "shell/UIStack.h"
 #include "shell/UiBuild.h"
+#include "ui/theme/PageKit.h"
 
 void UIView_StartScreen::OnInit(const std::any& userData) {
     UIViewForm::OnInit(userData);
@@ -117,6 +118,8 @@ void Placeholder(const std::string& path, const std::string& title, UIDirection 
 
 void RegisterShellTemplates() {
     UIStack::RegisterPopupTemplates();
+    // The app's toast and loading pop-up wear the theme (same labels and images).
+    theme::RegisterPopupLooks();
     // The update pop-up, with its buttons and behaviour.
     engine::PopupTemplate newVer;
     newVer.build = [](engine::GameObject& root, engine::UIPopup& popup) {

@@ -11,6 +11,12 @@ std::unique_ptr<engine::Component> DisplayUGUI::Clone() const {
     return copy;
 }
 
+void DisplayUGUI::LateUpdate() {
+    auto* player = player_.Get();
+    if (!player) return;
+    if (auto picture = player->texture(); picture && picture != texture()) set_texture(picture);
+}
+
 namespace video_glue_detail {
 
 void FirstFrameSubscription::Subscribe(std::function<void()> show) {

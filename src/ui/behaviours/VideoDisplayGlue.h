@@ -7,13 +7,11 @@
 #include "engine/canvas/RawImage.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/video/VideoPlayer.h"
 
-// The platform's video player as the picture controls see it: an opaque
-// handle that a display shows the frames of.
-class IMediaPlayer {
-public:
-    virtual ~IMediaPlayer() = default;
-};
+// The platform's video player as the picture controls see it: the player
+// component whose current picture a display shows.
+using IMediaPlayer = engine::VideoPlayer;
 
 // What the picture controls use of the course video component (the video
 // manager published by the app root): its player, and the event raised once
@@ -28,16 +26,19 @@ public:
     virtual void UnsubscribeFirstFrameReady(SubscriptionId id) = 0;
 };
 
-// The video player's canvas display: a raw image that shows the frames of
-// the player it is connected to.
+// The video player's canvas display: a raw image that shows the current
+// picture of the player it is connected to (after the frame's updates, so
+// the picture the player just presented). Without a player, or before the
+// player's first picture, it keeps the texture it has.
 class DisplayUGUI : public engine::RawImage {
 public:
-    IMediaPlayer* CurrentMediaPlayer() const { return player_; }
+    IMediaPlayer* CurrentMediaPlayer() const { return player_.Get(); }
     void set_CurrentMediaPlayer(IMediaPlayer* player) { player_ = player; }
     std::unique_ptr<engine::Component> Clone() const override;
+    void LateUpdate() override;
 
 private:
-    IMediaPlayer* player_ = nullptr;
+    engine::Weak<IMediaPlayer> player_;
 };
 
 // Where the glue finds the video manager. The app's scenes point this at

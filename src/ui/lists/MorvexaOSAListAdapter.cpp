@@ -19,20 +19,22 @@ void MyListItemViewsHolder::UnmarkForRebuild() {
     BaseItemViewsHolder::UnmarkForRebuild();
 }
 
-std::vector<MyListItemModel> MorvexaOSAListAdapter::Wrap(const std::vector<std::any>& data) {
-    std::vector<MyListItemModel> out;
-    out.reserve(data.size());
-    for (const auto& d : data) out.emplace_back(d);
-    return out;
+void MorvexaOSAListAdapter::FetchDone::operator()(std::nullptr_t, bool loadedAll) const {
+    if (auto* adapter = adapter_.Get()) adapter->OnFetched(fetchId_, std::nullopt, typeid(void), loadedAll);
 }
 
-void MorvexaOSAListAdapter::InsertItemAtEnd(const std::vector<std::any>& data) { data_.InsertItemsAtEnd(Wrap(data)); }
-void MorvexaOSAListAdapter::InsertItemAtStart(const std::vector<std::any>& data) {
-    data_.InsertItemsAtStart(Wrap(data));
+bool MorvexaOSAListAdapter::Accepts(const std::type_info& type) {
+    if (!recordType_) recordType_ = std::type_index(type);
+    if (*recordType_ == std::type_index(type)) return true;
+    engine::Log::Error(std::string("MorvexaOSAListAdapter: refused records of type ") + type.name() +
+                           " in a list of " + recordType_->name(),
+                       "UI");
+    return false;
 }
-void MorvexaOSAListAdapter::InsertOneAtEnd(std::any data) { data_.InsertOneAtEnd(MyListItemModel(std::move(data))); }
-void MorvexaOSAListAdapter::InsertOneAtStart(std::any data) {
-    data_.InsertOneAtStart(MyListItemModel(std::move(data)));
+
+bool MorvexaOSAListAdapter::ItemsHaveContentSize() const {
+    const engine::GameObject* prefab = ItemPrefab.Get();
+    return prefab && prefab->GetComponent<RebuildOSAItem>() != nullptr;
 }
 
 void MorvexaOSAListAdapter::ReSetOSA() {
@@ -67,19 +69,19 @@ void MorvexaOSAListAdapter::PostUpdate() {
     if (VisibleItemsCount() > 0) below = data_.Count() - (GetItemViewsHolder(VisibleItemsCount() - 1)->ItemIndex + 1);
     if (below > 3) return;
     _Fetching = true;
-    const std::uint64_t id = ++fetchId_;
-    engine::Weak<MorvexaOSAListAdapter> self(this);
-    StartFeach([self, id](const std::vector<std::any>* records, bool loadedAll) {
-        if (auto* adapter = self.Get()) adapter->OnFetched(id, records, loadedAll);
-    });
+    FetchDone done;
+    done.adapter_ = engine::Weak<MorvexaOSAListAdapter>(this);
+    done.fetchId_ = ++fetchId_;
+    StartFeach(std::move(done));
 }
 
-void MorvexaOSAListAdapter::OnFetched(std::uint64_t fetchId, const std::vector<std::any>* records, bool loadedAll) {
+void MorvexaOSAListAdapter::OnFetched(std::uint64_t fetchId, std::optional<std::vector<MyListItemModel>> records,
+                                      const std::type_info& type, bool loadedAll) {
     if (fetchId != fetchId_ || !_Fetching) {
         engine::Log::Debug("MorvexaOSAListAdapter: dropped a page of an earlier fetch", "UI");
         return;
     }
-    if (records) InsertItemAtEnd(*records);
+    if (records && Accepts(type)) data_.InsertItemsAtEnd(std::move(*records));
     _Fetching = false;
     _LoadedAll = loadedAll;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StandInApiFixture.h"
+#include "servers/backend/PartnerTokens.h"
 
 namespace standin_test {
 namespace {
@@ -115,8 +116,11 @@ TEST_F(AccountApiTest, LogoutRevokesTheTokenAndPartnerLoginIssuesOne) {
     token.clear();
     std::string partnerToken;
     done = false;
+    const std::string channel = servers::kDevPartnerChannel;
+    const std::string signedToken =
+        servers::SignPartnerToken(servers::DefaultPartnerChannels().at(channel), channel, "partner-abc");
     MorvexaWebAPI::DulmEduLogin(
-        "channel-1", "partner-abc", "op-9",
+        channel, signedToken, "op-9",
         [&](const backend::ResponseData& r) {
             partnerToken = r.msg;
             done = true;
@@ -125,8 +129,8 @@ TEST_F(AccountApiTest, LogoutRevokesTheTokenAndPartnerLoginIssuesOne) {
     Wait([&] { return done; });
     Fields sentFields;
     for (const auto& f : LastRequest().body.fields) sentFields.emplace_back(f.name, f.value);
-    EXPECT_EQ(sentFields, (Fields{{"channelUuid", "channel-1"}, {"loginEquipment", "Android"},
-                                  {"dulmEduToken", "partner-abc"}, {"operatorCode", "op-9"}}));
+    EXPECT_EQ(sentFields, (Fields{{"channelUuid", channel}, {"loginEquipment", "Android"},
+                                  {"dulmEduToken", signedToken}, {"operatorCode", "op-9"}}));
     EXPECT_TRUE(LastRequest().headers.empty());
     ASSERT_FALSE(partnerToken.empty());
     token = partnerToken;

@@ -5,6 +5,7 @@
 #include "backend/api/RecordsApiFixture.h"
 #include "engine/core/Log.h"
 #include "servers/backend/MediaTokens.h"
+#include "servers/backend/ProfileRoutes.h"
 
 namespace records_test {
 namespace {
@@ -16,6 +17,18 @@ using RoomList = MorvexaWebAPIBattle::RoomList;
 
 class BattleApiTest : public RecordsApiTest {
 protected:
+    // Rooms bind members to the users' own numeric ids, which the profile
+    // module hands out.
+    void RegisterOverrides(servers::BackendServer& s) override {
+        servers::RegisterProfileRoutes(s, {[this] { return serverNow.load(); }, {}});
+    }
+    void SetUp() override {
+        RecordsApiTest::SetUp();
+        for (auto [user, uid] : {std::pair{"user-a", &uidA}, {"user-b", &uidB}, {"user-c", &uidC}})
+            *uid = servers::UserIdOfAccount(*server->Db(), user, serverNow).value_or(-1);
+    }
+    int uidA = 0, uidB = 0, uidC = 0;
+
     static battle::CreateRoomInfo NewRoom(const std::string& owner, int uid) {
         battle::CreateRoomInfo info;
         info.course.name = "Morning stretch";
@@ -49,7 +62,7 @@ protected:
 };
 
 TEST_F(BattleApiTest, RoomIsCreatedFoundByCodeJoinedListedChangedAndLeft) {
-    const auto info = NewRoom("user-a", 1001);
+    const auto info = NewRoom("user-a", uidA);
     auto created = Run<RoomReply>([&](auto ok, auto fail) { MorvexaWebAPI::CreateRoom(&info, ok, fail); });
     ASSERT_TRUE(created.ok) << (created.fail ? created.fail->msg : "");
     const auto sent = client->Last();
@@ -73,14 +86,14 @@ TEST_F(BattleApiTest, RoomIsCreatedFoundByCodeJoinedListedChangedAndLeft) {
     EXPECT_EQ(found.ok->data.uuid, room.uuid);
     EXPECT_EQ(client->Last().url, MorvexaWebAPI::GetRoomDetailURL() + "0042");
     auto joined = Run<BoolReply>(
-        [&](auto ok, auto fail) { MorvexaWebAPI::JoinRoom(room.uuid, Joiner("user-b", 1002, 2), ok, fail); });
+        [&](auto ok, auto fail) { MorvexaWebAPI::JoinRoom(room.uuid, Joiner("user-b", uidB, 2), ok, fail); });
     ASSERT_TRUE(joined.ok);
     EXPECT_TRUE(joined.ok->data);
     EXPECT_EQ(client->Last().url, MorvexaWebAPI::JoinRoomURL() + room.uuid);
     auto members = Detail(room.uuid);
     ASSERT_TRUE(members.ok);
     ASSERT_EQ(members.ok->data.memberList.size(), 2u);
-    EXPECT_EQ(members.ok->data.memberList[1].uid, 1002);
+    EXPECT_EQ(members.ok->data.memberList[1].uid, uidB);
     EXPECT_EQ(members.ok->data.memberList[1].GetRTCRole(), 1);
 
     auto waiting = List(1);
@@ -116,12 +129,12 @@ TEST_F(BattleApiTest, RoomIsCreatedFoundByCodeJoinedListedChangedAndLeft) {
     // Both leave; the room ends with its last member.
     token = userB;
     auto left = Run<backend::ResponseData>(
-        [&](auto ok, auto fail) { MorvexaWebAPI::LeaveRoom(room.uuid, "1002", ok, fail); });
+        [&](auto ok, auto fail) { MorvexaWebAPI::LeaveRoom(room.uuid, std::to_string(uidB), ok, fail); });
     ASSERT_TRUE(left.ok);
-    EXPECT_EQ(client->Last().url, MorvexaWebAPI::LeaveRoomURL() + room.uuid + "/1002");
+    EXPECT_EQ(client->Last().url, MorvexaWebAPI::LeaveRoomURL() + room.uuid + "/" + std::to_string(uidB));
     EXPECT_EQ(client->Last().method, platform::HttpMethod::Put);
     token = userA;
-    left = Run<backend::ResponseData>([&](auto ok, auto fail) { MorvexaWebAPI::LeaveRoom(room.uuid, "1001", ok, fail); });
+    left = Run<backend::ResponseData>([&](auto ok, auto fail) { MorvexaWebAPI::LeaveRoom(room.uuid, std::to_string(uidA), ok, fail); });
     ASSERT_TRUE(left.ok);
     auto gone = Detail(room.uuid);
     ASSERT_TRUE(gone.ok);
@@ -151,47 +164,47 @@ TEST_F(BattleApiTest, CreateRoomWithoutRecordFailsAtOnceAndSendsNothing) {
 
 TEST_F(BattleApiTest, MediaTokensAreSignedForTheUserChannelUidAndRole) {
     auto rtc = Run<battle::ResponseDataV2<battle::RTCToken>>(
-        [&](auto ok, auto fail) { MorvexaWebAPI::GetRtcToken("room-uuid-1", 2, 1003, 0, ok, fail); });
+        [&](auto ok, auto fail) { MorvexaWebAPI::GetRtcToken("room-uuid-1", 2, uidA, 0, ok, fail); });
     ASSERT_TRUE(rtc.ok);
     EXPECT_EQ(QueryFields(client->Last().url),
               (std::vector<std::pair<std::string, std::string>>{
-                  {"channelName", "room-uuid-1"}, {"roleCode", "2"}, {"uid", "1003"}, {"privilegeExpiredTs", "0"}}));
-    EXPECT_EQ(rtc.ok->data.uid, 1003);
+                  {"channelName", "room-uuid-1"}, {"roleCode", "2"}, {"uid", std::to_string(uidA)}, {"privilegeExpiredTs", "0"}}));
+    EXPECT_EQ(rtc.ok->data.uid, uidA);
     EXPECT_EQ(rtc.ok->data.roleCode, 2);
     auto claims = servers::CheckMediaToken(kSecret, rtc.ok->data.rtcToken, serverNow + 10'000'000);
     ASSERT_TRUE(claims) << "0 means no expiry";
     EXPECT_EQ(claims->kind, "rtc");
     EXPECT_EQ(claims->userUuid, "user-a");
     EXPECT_EQ(claims->channelName, "room-uuid-1");
-    EXPECT_EQ(claims->uid, 1003);
+    EXPECT_EQ(claims->uid, uidA);
     EXPECT_EQ(claims->roleCode, 2);
     EXPECT_FALSE(servers::CheckMediaToken("another secret", rtc.ok->data.rtcToken, serverNow));
 
     auto rtm = Run<battle::ResponseDataV2<battle::RTMToken>>(
-        [&](auto ok, auto fail) { MorvexaWebAPI::GetRtmToken(1003, ok, fail); });
+        [&](auto ok, auto fail) { MorvexaWebAPI::GetRtmToken(uidA, ok, fail); });
     ASSERT_TRUE(rtm.ok);
-    EXPECT_EQ(rtm.ok->data.userAccount, "1003");
+    EXPECT_EQ(rtm.ok->data.userAccount, std::to_string(uidA));
     claims = servers::CheckMediaToken(kSecret, rtm.ok->data.rtmToken, serverNow);
     ASSERT_TRUE(claims);
     EXPECT_EQ(claims->kind, "rtm");
-    EXPECT_EQ(claims->userAccount, "1003");
+    EXPECT_EQ(claims->userAccount, std::to_string(uidA));
     EXPECT_EQ(claims->userUuid, "user-a");
 
     auto both = Run<battle::ResponseDataV2<battle::RtcRtmToken>>(
-        [&](auto ok, auto fail) { MorvexaWebAPI::GetRtcRtmToken("room-uuid-1", 1, 1003, 0, ok, fail); });
+        [&](auto ok, auto fail) { MorvexaWebAPI::GetRtcRtmToken("room-uuid-1", 1, uidA, 0, ok, fail); });
     ASSERT_TRUE(both.ok);
     EXPECT_EQ(both.ok->data.rtcToken.roleCode, 1);
     EXPECT_TRUE(servers::CheckMediaToken(kSecret, both.ok->data.rtmToken.rtmToken, serverNow));
 
     // A member role is no video role.
     auto wrong = Run<battle::ResponseDataV2<battle::RTCToken>>(
-        [&](auto ok, auto fail) { MorvexaWebAPI::GetRtcToken("room-uuid-1", 3, 1003, 0, ok, fail); });
+        [&](auto ok, auto fail) { MorvexaWebAPI::GetRtcToken("room-uuid-1", 3, uidA, 0, ok, fail); });
     ASSERT_TRUE(wrong.fail);
     EXPECT_EQ(wrong.fail->code, 400);
 
     engine::LogCapture log;
     auto again = Run<battle::ResponseDataV2<battle::RTMToken>>(
-        [&](auto ok, auto fail) { MorvexaWebAPI::GetRtmToken(1003, ok, fail); });
+        [&](auto ok, auto fail) { MorvexaWebAPI::GetRtmToken(uidA, ok, fail); });
     ASSERT_TRUE(again.ok);
     for (const auto& line : log.Lines())
         EXPECT_EQ(line.text.find(again.ok->data.rtmToken), std::string::npos) << "no token in a log line";

@@ -166,6 +166,13 @@ TEST_F(HttpRequestTest, FailurePathsGiveTheirCodesAndRaiseTheEventAfterTheCallba
         {"/reply/code/5?msg=busy", 5, "busy", 200},
         {"/reply/status/404?body=nothing%20here", 404, "nothing here", 404},
         {"/reply/raw?text=plain%20words", 200, "data error:plain words", 200},
+        // A code that is no whole number is no success code.
+        {"/reply/raw?text=%7B%22code%22%3A%220%22%7D", 200, "data error:{\"code\":\"0\"}", 200},
+        {"/reply/raw?text=%7B%22code%22%3A%225%22%7D", 200, "data error:", 200},
+        {"/reply/raw?text=%7B%22code%22%3A5.5%7D", 200, "data error:", 200},
+        {"/reply/raw?text=%7B%22code%22%3Atrue%7D", 200, "data error:", 200},
+        {"/reply/raw?text=%7B%22code%22%3Anull%7D", 200, "data error:", 200},
+        {"/reply/raw?text=%7B%22code%22%3A1e12%7D", 200, "data error:", 200},
     };
     for (const auto& c : cases) {
         events.clear();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -63,8 +65,14 @@ TEST_F(SampleCourseApiTest, DetailsPlayAddressVideoBytesAndScoringModel) {
     Wait([&] { return done; });
     const std::string file = manifest["video"];
     EXPECT_EQ(urls.data.url640, server->BaseUrl() + "/media/courses/sample/" + file);
-    EXPECT_EQ(urls.data.url1280, "");
-    EXPECT_EQ(video.videoFileUrl, urls.data.url640);
+    // The player's files: one per width, as the manifest lists them.
+    std::map<int, std::string> byWidth;
+    for (const auto& v : manifest["videos"]) byWidth[v["width"].get<int>()] = v["file"].get<std::string>();
+    ASSERT_EQ(byWidth.size(), 2u);
+    EXPECT_EQ(urls.data.url854, server->BaseUrl() + "/media/courses/sample/" + byWidth[854]);
+    EXPECT_EQ(urls.data.url1280, server->BaseUrl() + "/media/courses/sample/" + byWidth[1280]);
+    EXPECT_EQ(urls.data.url1920, "");
+    EXPECT_EQ(video.videoFileUrl, urls.data.url1280) << "the largest file";
 
     // The player's download of the play address gets the file as it is.
     std::string bytes;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/canvas/Canvas.h"
+#include "engine/canvas/CanvasDrawList.h"
 #include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/Mask.h"
@@ -14,8 +15,10 @@
 #include "engine/canvas/Screen.h"
 #include "engine/canvas/Text.h"
 #include "engine/core/App.h"
+#include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/media/ImageCodec.h"
+#include "engine/render/CameraTargets.h"
 #include "engine/render/Offscreen.h"
 
 using namespace engine;
@@ -201,3 +204,39 @@ TEST_F(RenderTest, ScreenshotIsWrittenAsPng) {
 }
 
 }  // namespace
+
+// A camera with a target texture: its canvases are laid out for the texture,
+// drawn only into it at the end of the frame, and never hit by the pointer.
+TEST_F(RenderTest, CameraTargetsGetTheirCanvasesAndTheScreenAndPointerDoNot) {
+    Box("OnScreen", 0, 0, 320, 240, Color(0, 0, 1, 1));
+    auto* cameraObject = GameObject::Create("Replay Camera");
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->isMain = false;
+    camera->backgroundColor = Color(0, 1, 0, 1);
+    camera->targetTexture = std::make_shared<Texture>(64, 32);
+    auto* targetCanvasObject = GameObject::Create("Replay Canvas", cameraObject);
+    auto* targetCanvas = targetCanvasObject->AddComponent<Canvas>();
+    targetCanvas->set_renderMode(RenderMode::ScreenSpaceCamera);
+    targetCanvas->worldCamera = camera;
+    auto* red = Box("Red", 0, 0, 16, 32, Color(1, 0, 0, 1), targetCanvasObject);
+    red->raycastTarget = true;
+    CameraTargets::Install(*app);
+    CameraTargets::Install(*app);  // once per app
+    const auto revision = camera->targetTexture->Revision();
+    app->Step();
+    EXPECT_EQ(camera->targetTexture->Revision(), revision + 1) << "painted once a frame";
+    EXPECT_NEAR(targetCanvas->rectTransform()->rect().width, 64, 1e-3) << "laid out for the texture";
+    ExpectColor(camera->targetTexture->GetPixel(4, 16), 255, 0, 0);
+    ExpectColor(camera->targetTexture->GetPixel(40, 16), 0, 255, 0);
+
+    auto screen = Render();
+    ExpectColor(At(screen, 4, 16), 0, 0, 255);  // the screen shows only its own canvas
+
+    std::vector<DrawItem> items;
+    CanvasDrawList::Build(items);
+    for (const auto& item : items) EXPECT_NE(item.graphic, red) << "the event system's list has no target canvas";
+
+    cameraObject->SetActive(false);
+    app->Step();
+    EXPECT_EQ(camera->targetTexture->Revision(), revision + 1) << "an inactive camera draws nothing";
+}

@@ -51,7 +51,7 @@ TEST(MorvexaTools, MainCameraDepthNeedsACameraObject) {
     EXPECT_FALSE(Morvexa::Tools::ChangeMainCameraDepth(3));
     cam->AddComponent<engine::Camera>();
     EXPECT_TRUE(Morvexa::Tools::ChangeMainCameraDepth(3));
-    EXPECT_EQ(cam->GetComponent<CameraDepth>()->depth, 3);
+    EXPECT_FLOAT_EQ(cam->GetComponent<engine::Camera>()->depth, 3) << "the camera's own drawing order";
     std::string copied;
     Morvexa::Tools::ClipboardWriter = [&](const std::string& s) { copied = s; };
     Morvexa::Tools::CopyText("room 123");
@@ -281,6 +281,25 @@ TEST_F(WebImage, ARecycledRowTakesOnlyThePictureItAskedForLast) {
     ASSERT_TRUE(http->AnswerNext(platform::HttpOutcome::Reply(200, Png(9, 3))));
     ASSERT_TRUE(app.RunUntil([&] { return image->sprite() != nullptr; }, 2));
     EXPECT_EQ(image->sprite()->texture()->Width(), 9);
+}
+
+TEST_F(WebImage, AFailedOrBlankAddressNeverLeavesThePreviousRecordsPicture) {
+    BrakmoorExtension::SetWebImage(image, "http://pictures.test/first.png");
+    app.Step();
+    ASSERT_TRUE(http->AnswerNext(platform::HttpOutcome::Reply(200, Png(4, 4))));
+    ASSERT_TRUE(app.RunUntil([&] { return image->sprite() != nullptr; }, 2));
+
+    BrakmoorExtension::SetWebImage(image, "http://pictures.test/missing.png");
+    app.Step();
+    ASSERT_TRUE(http->AnswerNext(platform::HttpOutcome::Reply(404, "gone")));
+    ASSERT_TRUE(app.RunUntil([&] { return image->sprite() == nullptr; }, 2)) << "no picture is the answer";
+
+    BrakmoorExtension::SetWebImage(image, "http://pictures.test/late.png");
+    app.Step();
+    BrakmoorExtension::SetWebImage(image, " ");
+    ASSERT_TRUE(http->AnswerNext(platform::HttpOutcome::Reply(200, Png(6, 6))));
+    app.RunFor(0.2);
+    EXPECT_EQ(image->sprite(), nullptr) << "a blank address supersedes the picture still on its way";
 }
 
 TEST_F(WebImage, APictureForADestroyedImageIsLeftAlone) {

@@ -3,6 +3,7 @@
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Text.h"
 #include "engine/canvas/Screen.h"
+#include "engine/canvas/UiDriver.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Templates.h"
 #include "engine/popup/PopupKit.h"
@@ -13,6 +14,7 @@
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIStack.h"
 #include "shell/UIViewForm.h"
+#include "shell/UiBuild.h"
 #include "support/HeadlessApp.h"
 #include "support/shell/ShellBoot.h"
 
@@ -46,6 +48,13 @@ struct Page : UIViewForm {
         UIViewForm::Back();
     }
     void Note(const std::string& s) { g_log->push_back(gameObject()->name() + ":" + s); }
+};
+
+struct Ticker : engine::Component {
+    int starts = 0;
+    int updates = 0;
+    void Start() override { ++starts; }
+    void Update() override { ++updates; }
 };
 
 void Register(const std::string& name, UIDirection direction) {
@@ -165,4 +174,50 @@ TEST_F(UIStackTest, OpenTabToAPageThatCannotOpenKeepsTheStack) {
     stack->OpenTab("Assets/NoSuchPage.prefab");
     EXPECT_EQ(GameEntry::UI->GetUIGroup("UI")->UIFormCount(), 2u);
     EXPECT_EQ(Top()->Name(), "B");
+}
+
+TEST_F(UIStackTest, APageWithAViewOpensUpdatesAndTakesClicksOnlyWhileOnTop) {
+    engine::Templates::Register("Assets/Viewed.prefab", [](engine::GameObject& root) {
+        ui_build::Stretch(root);
+        root.AddComponent<engine::UIView>();
+        root.AddComponent<Page>()->UIDirection = UIDirection::Vertical;
+        engine::GameObject::Create("Body", &root)->AddComponent<Ticker>();
+        ui_build::AddButton(root, "okButton", "OK", {0, 0});
+    });
+    stack->PushAndOpen("Assets/B.prefab");
+    stack->PushAndOpen("Assets/Viewed.prefab");
+    Page* page = Top();
+    ASSERT_NE(page->UIView.Get(), nullptr);
+    EXPECT_TRUE(page->gameObject()->activeInHierarchy());
+    EXPECT_EQ(engine::Screen::orientation(), engine::ScreenOrientation::Portrait);
+    h.Step();
+    h.Step();
+    auto* ticker = page->gameObject()->GetComponentInChildren<Ticker>();
+    ASSERT_NE(ticker, nullptr);
+    EXPECT_EQ(ticker->starts, 1);
+    EXPECT_GE(ticker->updates, 1);
+
+    engine::UiDriver driver(&h.app());
+    const std::string button = page->gameObject()->Path() + "/okButton";
+    log.clear();
+    EXPECT_TRUE(driver.Tap(button));
+    EXPECT_EQ(log, (std::vector<std::string>{"Viewed:click:okButton"}));
+
+    stack->PushAndOpen("Assets/C.prefab");
+    log.clear();
+    EXPECT_FALSE(driver.Tap(button)) << "a covered page's view takes no input";
+    EXPECT_TRUE(log.empty());
+    stack->Back();
+    EXPECT_TRUE(driver.Tap(button));
+
+    stack->Back();
+    h.Step();
+    EXPECT_FALSE(page->gameObject()->activeSelf()) << "a closed page waits in the pool without running";
+    int updates = ticker->updates;
+    h.Step();
+    EXPECT_EQ(ticker->updates, updates);
+    stack->PushAndOpen("Assets/Viewed.prefab");
+    EXPECT_EQ(Top(), page) << "the pooled instance comes back";
+    EXPECT_TRUE(page->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(driver.Tap(button));
 }

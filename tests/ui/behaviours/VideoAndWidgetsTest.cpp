@@ -8,6 +8,7 @@
 #include "engine/core/Templates.h"
 #include "engine/media/Texture.h"
 #include "ui/behaviours/SmallWidgets.h"
+#include "engine/video/FakeVideoPlayer.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
 
 using namespace engine;
@@ -18,7 +19,7 @@ namespace {
 // The course video component as the picture controls see it.
 class FakeVideoManager : public IVideoManager {
 public:
-    IMediaPlayer* GetMediaPlayer() override { return &player; }
+    IMediaPlayer* GetMediaPlayer() override { return player; }
     SubscriptionId SubscribeFirstFrameReady(std::function<void()> handler) override {
         handlers[++next] = std::move(handler);
         return next;
@@ -28,7 +29,7 @@ public:
         auto copy = handlers;
         for (auto& [id, h] : copy) h();
     }
-    IMediaPlayer player;
+    IMediaPlayer* player = nullptr;
     std::map<SubscriptionId, std::function<void()>> handlers;
     SubscriptionId next = 0;
 };
@@ -37,6 +38,7 @@ class VideoGlueTest : public BehaviourFixture {
 protected:
     VideoGlueTest() {
         VideoDisplayGlue::Manager = [this] { return &video; };
+        video.player = GameObject::Create("Player")->AddComponent<engine::FakeVideoPlayer>();
     }
     ~VideoGlueTest() override { VideoDisplayGlue::Manager = nullptr; }
     FakeVideoManager video;
@@ -47,7 +49,7 @@ TEST_F(VideoGlueTest, AutoAddStaysHiddenAfterReenablingUntilTheNextFirstFrame) {
     auto* display = go->AddComponent<DisplayUGUI>();
     go->AddComponent<AutoAddMediaPlayerToUGUI>();
     Step();
-    EXPECT_EQ(display->CurrentMediaPlayer(), &video.player);
+    EXPECT_EQ(display->CurrentMediaPlayer(), video.player);
     EXPECT_FALSE(display->enabled());
     video.RaiseFirstFrameReady();
     EXPECT_TRUE(display->enabled());
@@ -81,7 +83,7 @@ TEST_F(VideoGlueTest, MediaPlayerToUGUIHidesItsRawImageAndShowDisplayOnlyConnect
     auto* display = go2->AddComponent<DisplayUGUI>();
     go2->AddComponent<ShowDisaplayUGUI>();
     Step();
-    EXPECT_EQ(display->CurrentMediaPlayer(), &video.player);
+    EXPECT_EQ(display->CurrentMediaPlayer(), video.player);
     EXPECT_TRUE(display->enabled());
     GameObject::DestroyImmediate(go);
     EXPECT_TRUE(video.handlers.empty());

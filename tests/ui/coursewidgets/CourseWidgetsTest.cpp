@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Utf8.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/Image.h"
@@ -171,6 +172,19 @@ TEST_F(CourseWidgetsTest, EllipsisTextEndsWithSeeMoreAndNeverGoesNegative) {
     ASSERT_GE(cut.size(), 4u);
     EXPECT_EQ(cut.substr(cut.size() - 7), "\xE2\x80\xA6more");
     EXPECT_LT(cut.size(), longText.size());
+
+    // A short description in a box of a few lines: the padding blanks wrap
+    // onto lines below the box, so "see more" closes the visible text.
+    auto* description = Object("Description", {600, 100})->AddComponent<engine::Text>();
+    description->set_fontSize(24);
+    TextSL::SetTextWithEllipsis(description, "A short course.");
+    const std::string& shown = description->text();
+    EXPECT_EQ(shown.rfind("A short course.\xE2\x80\xA6\xE3\x80\x80", 0), 0u) << shown;
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 4), "more");
+    EXPECT_LT(shown.size(), std::string("A short course.\xE2\x80\xA6").size() + padding.size());
+    EXPECT_GE(description->VisibleCharacterCount(), static_cast<int>(engine::CodePointCount(shown)) - 1)
+        << "the ending is on a visible line";
 
     // A box that holds less than "see more" itself.
     auto* tiny = Object("Tiny", {4, 4})->AddComponent<engine::Text>();

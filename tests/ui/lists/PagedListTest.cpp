@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "engine/canvas/Button.h"
+#include "engine/canvas/EventSystem.h"
+#include "engine/canvas/Image.h"
 #include "engine/canvas/Text.h"
+#include "engine/canvas/UiDriver.h"
+#include "engine/core/Log.h"
 #include "ui/lists/FixedLists.h"
 #include "ui/lists/MorvexaOSAListAdapter.h"
 #include "ui/lists/ListsFixture.h"
@@ -26,8 +30,8 @@ public:
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TestRow>(); }
 };
 
-std::vector<std::any> Records(int from, int count) {
-    std::vector<std::any> out;
+std::vector<int> Records(int from, int count) {
+    std::vector<int> out;
     for (int i = 0; i < count; ++i) out.emplace_back(from + i);
     return out;
 }
@@ -200,14 +204,18 @@ TEST_F(ListsFixture, PhoneCodeRowShowsItsCodeAndRaisesItsRecordAfterRecycling) {
 namespace {
 
 // A message-like row: its height follows its text, and it only sizes
-// itself while the list has it marked for a rebuild.
+// itself while the list has it marked for a rebuild. Its button says which
+// record it shows.
 class GrowingRow : public engine::Component, public IOSAListItem, public RebuildOSAItem {
 public:
+    static inline std::vector<int>* clicked = nullptr;
     float wanted = 0;
+    int record = -1;
     int marks = 0;
     bool marked = false;
     void SetData(const std::any& data, int) override {
-        if (auto* v = std::any_cast<int>(&data)) wanted = static_cast<float>(*v);
+        if (auto* v = std::any_cast<int>(&data)) record = *v;
+        wanted = static_cast<float>(record);
     }
     void MarkForRebuild() override {
         ++marks;
@@ -215,20 +223,35 @@ public:
         engine::EnsureRectTransform(gameObject())->set_sizeDelta({200, wanted});
     }
     void UnmarkForRebuild() override { marked = false; }
+    void Start() override {
+        engine::Weak<GrowingRow> self(this);
+        gameObject()->FindChild("Open")->GetComponent<engine::Button>()->onClick.AddListener([self] {
+            if (auto* me = self.Get(); me && clicked) clicked->push_back(me->record);
+        });
+    }
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<GrowingRow>(); }
 };
 
 }  // namespace
 
-TEST_F(ListsFixture, RowsSizedByTheirContentAreMeasuredThroughTheirRebuildMarks) {
+TEST_F(ListsFixture, RowsSizedByTheirContentAreMeasuredAndPlacedWithoutAnyFlag) {
     engine::GameObject* rowTemplate = Template("Message");
     rowTemplate->AddComponent<GrowingRow>();
+    engine::GameObject* open = Child(rowTemplate, "Open");
+    engine::EnsureRectTransform(open)->SetPlacement({0, 0}, {1, 1}, {0, 0}, {0, 0});
+    open->AddComponent<engine::Image>();
+    open->AddComponent<engine::Button>();
+    canvasObject->AddComponent<engine::GraphicRaycaster>();
+    std::vector<int> clicked;
+    GrowingRow::clicked = &clicked;
+
     auto* list = AddList<MorvexaOSAListAdapter>();
     list->ItemPrefab = rowTemplate;
-    list->rowsSizeToContent = true;
-    list->InsertItemAtEnd({std::any(250), std::any(50), std::any(400), std::any(80)});
+    const std::vector<int> reply{250, 50, 400, 80};
+    list->StartFeach = [&](MorvexaOSAListAdapter::FetchDone done) { done(&reply, true); };
     app->Step();
     app->Step();
+    ASSERT_EQ(list->Data()->Count(), 4);
     EXPECT_DOUBLE_EQ(list->ItemStart(1), 250);
     EXPECT_DOUBLE_EQ(list->ItemStart(2), 300);
     // 0..600 shows the first three messages.
@@ -237,6 +260,43 @@ TEST_F(ListsFixture, RowsSizedByTheirContentAreMeasuredThroughTheirRebuildMarks)
     EXPECT_GE(row->marks, 1);
     EXPECT_FALSE(row->marked);
     EXPECT_FLOAT_EQ(list->GetItemViewsHolder(2)->rect()->anchoredPosition().y, -300);
+
+    // 320 pixels below the list's top edge (screen y grows upwards) lies in
+    // the third message, at 300..700; with rows forced to 100 it would be
+    // the fourth.
+    engine::UiDriver driver;
+    const engine::Vec2 centre = *driver.ScreenPoint(list->gameObject()->Path());
+    EXPECT_TRUE(driver.TapAt({centre.x, centre.y + 300 - 320}));
+    EXPECT_EQ(clicked, std::vector<int>{400});
+    GrowingRow::clicked = nullptr;
+}
+
+TEST_F(ListsFixture, AListKeepsOneRecordTypeSoAWholeListCannotBecomeOneRecord) {
+    engine::GameObject* rowTemplate = Template("Row");
+    rowTemplate->AddComponent<TestRow>();
+    auto* list = AddList<MorvexaOSAListAdapter>();
+    list->ItemPrefab = rowTemplate;
+    list->SetRecordType<int>();
+    const std::vector<int> reply{7, 8, 9};
+    engine::LogCapture log;
+    list->InsertOneAtEnd(reply);  // the whole list as one record
+    EXPECT_EQ(list->Data()->Count(), 0);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
+    list->InsertItemAtEnd(reply);
+    list->InsertOneAtStart(6);
+    ASSERT_EQ(list->Data()->Count(), 4);
+    EXPECT_EQ(std::any_cast<int>((*list->Data())[0].ModelData), 6);
+    EXPECT_EQ(std::any_cast<int>((*list->Data())[3].ModelData), 9);
+
+    // A completion with records of another type adds none and still ends the fetch.
+    list->StartFeach = [](MorvexaOSAListAdapter::FetchDone done) {
+        const std::vector<std::string> wrong{"a"};
+        done(&wrong, false);
+    };
+    app->Step();
+    EXPECT_EQ(list->Data()->Count(), 4);
+    EXPECT_FALSE(list->_Fetching);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 2u);
 }
 
 TEST_F(ListsFixture, PlayerIconRowsAskForTheirPictureOnEveryBind) {
