@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "QuietSocket.h"
 #include "backend/push/WebSocketMessageComponent.h"
 #include "engine/core/GameObject.h"
 #include "support/HeadlessApp.h"
@@ -14,27 +15,16 @@ static const bool quiet = fuzz::QuietLogs();
 
 namespace {
 
-// The connection, without a network: open at once, sending into nowhere.
-class QuietSocket : public platform::WebSocketClient {
-public:
-    void Connect() override {}
-    void Close() override { state = platform::WebSocketState::Closed; }
-    void Close(uint16_t, const std::string&) override { state = platform::WebSocketState::Closed; }
-    bool Send(const std::string&) override { return state == platform::WebSocketState::Open; }
-    bool SendBytes(const std::vector<uint8_t>&) override { return state == platform::WebSocketState::Open; }
-    platform::WebSocketState State() const override { return state; }
-    platform::WebSocketState state = platform::WebSocketState::Open;
-};
 
 struct Harness {
     testing_support::HeadlessApp h;
     WebSocketMessageComponent* push = nullptr;
-    QuietSocket* socket = nullptr;
+    fuzz::QuietSocket* socket = nullptr;
     Harness() {
         h.BootFramework(false);
         push = engine::GameObject::Create("WebSocket")->AddComponent<WebSocketMessageComponent>();
         push->socketFactory = [this](const std::string&) {
-            auto s = std::make_unique<QuietSocket>();
+            auto s = std::make_unique<fuzz::QuietSocket>();
             socket = s.get();
             return s;
         };
