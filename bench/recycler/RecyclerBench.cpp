@@ -54,9 +54,9 @@ void BM_ScrollPagedList(benchmark::State& state) {
     auto* list = listObject->AddComponent<MorvexaOSAListAdapter>();
     list->ItemPrefab = row;
     list->defaultItemSize = 120;
-    std::vector<std::any> records;
+    std::vector<int> records;
     records.reserve(static_cast<size_t>(rows));
-    for (int i = 0; i < rows; ++i) records.emplace_back(i);
+    for (int i = 0; i < rows; ++i) records.push_back(i);
     list->InsertItemAtEnd(records);
     list->_LoadedAll = true;
     app->Step();

@@ -150,7 +150,11 @@ BackendServer::BackendServer(BackendServerOptions options)
     // A client that waits for "100 Continue" before its body hears the
     // refusal instead.
     http_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
-        return RefuseEarly(req, res) ? res.status : 100;
+        if (!RefuseEarly(req, res)) return 100;
+        // The library writes this answer without a length of its own, so a
+        // client could not tell where the envelope ends.
+        res.set_header("Content-Length", std::to_string(res.body.size()));
+        return res.status;
     });
     http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;

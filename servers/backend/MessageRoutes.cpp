@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -44,6 +47,9 @@ CREATE TABLE IF NOT EXISTS faq_infos (
     fq_id INTEGER PRIMARY KEY, fq_type INTEGER NOT NULL, fq_title TEXT NOT NULL, fq_desc TEXT NOT NULL,
     sort_no INTEGER NOT NULL
 );
+-- An entry shown under another list than its own topic's (the login page's
+-- agreements) carries its own topic name here.
+CREATE TABLE IF NOT EXISTS faq_info_type_names (fq_id INTEGER PRIMARY KEY, type_name TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS feedback_types (uuid TEXT PRIMARY KEY, type_name TEXT NOT NULL, sort_no INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS feedbacks (
     uuid TEXT PRIMARY KEY, user_uuid TEXT NOT NULL, detail TEXT NOT NULL, linkman_name TEXT NOT NULL,
@@ -89,19 +95,15 @@ INSERT OR IGNORE INTO faq_infos VALUES
     (2, 2, 'Privacy policy', '<h1>Privacy policy</h1><p>Camera pictures are scored on the phone and never sent.</p>', 1),
     (3, 3, 'How do I pair a belt?', '<p>Wear the belt, open My, Heart-rate belt, and pick it from the list.</p>', 1),
     (4, 4, 'Where should the camera stand?', '<p>About three metres away, at waist height.</p>', 1),
-    (5, 4, 'Why is my score low?', '<p>Keep your whole body in the picture and follow the coach closely.</p>', 2);
+    (5, 4, 'Why is my score low?', '<p>Keep your whole body in the picture and follow the coach closely.</p>', 2),
+    (6, 2, 'User agreement', '<h1>User agreement</h1><p>By using the app you agree to train at your own pace.</p>', 0);
+-- The login page reads list 2 as: the user agreement, then the privacy policy.
+INSERT OR IGNORE INTO faq_info_type_names VALUES (6, 'User agreement');
 INSERT OR IGNORE INTO feedback_types VALUES
     ('fb-bug', 'Something does not work', 1),
     ('fb-course', 'Courses and videos', 2),
     ('fb-idea', 'Ideas', 3);
 INSERT OR IGNORE INTO activities VALUES ('act-spring', '{serve}/activity/spring');
-INSERT OR IGNORE INTO app_versions VALUES
-    (1, 'Android', '1.0.0', 'First release', '1', '1', '', 'First release.', 0,
-     '{serve}/download/morvexa-1.0.0.apk', '', '2024-01-01 00:00:00'),
-    (2, 'Android', '1.1.0', 'Battles', '1', '1', '', 'Online battles and heart-rate belts.', 0,
-     '{serve}/download/morvexa-1.1.0.apk', '', '2024-03-01 00:00:00'),
-    (3, 'Apple', '1.1.0', 'Battles', '1', '1', '', 'Online battles and heart-rate belts.', 0,
-     '', '{serve}/download/ios', '2024-03-01 00:00:00');
 )sql";
 
 constexpr const char* kFilesPath = "/vask-backstage/files/";
@@ -228,8 +230,9 @@ void FaqInfos(BackendCall& c) {
     auto type = IntParam(c, "fqType");
     if (!type) return;
     auto rows = c.server.Db()->Query(
-        "SELECT i.fq_id, i.fq_desc, i.sort_no, i.fq_title, i.fq_type, t.type_name FROM faq_infos i "
-        "JOIN faq_types t ON t.type_id = i.fq_type WHERE i.fq_type = ? ORDER BY i.sort_no",
+        "SELECT i.fq_id, i.fq_desc, i.sort_no, i.fq_title, i.fq_type, COALESCE(n.type_name, t.type_name) "
+        "FROM faq_infos i JOIN faq_types t ON t.type_id = i.fq_type "
+        "LEFT JOIN faq_info_type_names n ON n.fq_id = i.fq_id WHERE i.fq_type = ? ORDER BY i.sort_no",
         {int64_t{*type}});
     if (!rows) return c.Fail(kServerError, "help unavailable");
     auto list = ordered_json::array();
@@ -530,6 +533,49 @@ void ServeFile(BackendCall& c) {
     c.Raw(200, Database::Text((*rows)[0][1]), Database::Text((*rows)[0][0]));
 }
 
+// The app's own build version, so that a run of the app with its servers
+// passes the version check.
+std::string BuildVersion(const MessageRoutesOptions& options) {
+    if (!options.appVersion.empty()) return options.appVersion;
+    std::filesystem::path assets = std::filesystem::path(MORVEXA_SOURCE_DIR) / "assets";
+    if (const char* env = std::getenv("MORVEXA_ASSETS"); env && *env) assets = env;
+    std::ifstream in(assets / "config" / "build_info.json", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto info = nlohmann::json::parse(text.str(), nullptr, false);
+    if (info.is_object() && info.contains("GameVersion") && info["GameVersion"].is_string())
+        return info["GameVersion"].get<std::string>();
+    engine::Log::Warning("no build version found; the version list starts at 1.0.0", "backend-server");
+    return "1.0.0";
+}
+
+// The leading number of a dotted version ("1" of "1.2.0"); 0 when none.
+long MajorOf(const std::string& version) {
+    return std::strtol(version.c_str(), nullptr, 10);
+}
+
+// The version list: two older releases (when the build's major number
+// leaves room below it), then the build's version as the newest of each
+// system. Tests add newer rows for the update cases.
+void SeedVersions(Database& db, const std::string& build) {
+    const int64_t id = 1;
+    if (MajorOf(build) >= 1) {
+        db.Run("INSERT OR IGNORE INTO app_versions VALUES (?, 'Android', '0.8.0', 'First release', '1', '1', '', "
+               "'First release.', 0, '{serve}/download/morvexa-0.8.0.apk', '', '2024-01-01 00:00:00')",
+               {id});
+        db.Run("INSERT OR IGNORE INTO app_versions VALUES (?, 'Android', '0.9.0', 'Battles', '1', '1', '', "
+               "'Online battles and heart-rate belts.', 0, '{serve}/download/morvexa-0.9.0.apk', '', "
+               "'2024-03-01 00:00:00')",
+               {id + 1});
+    }
+    db.Run("INSERT OR IGNORE INTO app_versions VALUES (?, 'Android', ?, 'Current', '1', '1', '', "
+           "'The current release.', 0, ?, '', '2024-06-01 00:00:00')",
+           {id + 2, build, "{serve}/download/morvexa-" + build + ".apk"});
+    db.Run("INSERT OR IGNORE INTO app_versions VALUES (?, 'Apple', ?, 'Current', '1', '1', '', "
+           "'The current release.', 0, '', '{serve}/download/ios', '2024-06-01 00:00:00')",
+           {id + 3, build});
+}
+
 }  // namespace
 
 void RegisterMessageRoutes(BackendServer& s, MessageRoutesOptions options) {
@@ -539,6 +585,7 @@ void RegisterMessageRoutes(BackendServer& s, MessageRoutesOptions options) {
         engine::Log::Error("message tables could not be created: " + error, "backend-server");
         return;
     }
+    SeedVersions(*s.Db(), BuildVersion(ctx->options));
     constexpr auto kSignedIn = TokenRule::SignedIn;
     constexpr auto kPublic = TokenRule::Public;
     s.Get("/vask-api/user/message/selectUserMessageTypeListByPage", kSignedIn, MessageTypes);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace servers {
 
@@ -13,6 +14,9 @@ struct MessageRoutesOptions {
     std::function<int64_t()> nowSeconds;
     // Uploads above this many bytes are refused with HTTP 413.
     size_t maxUploadBytes = 10 * 1024 * 1024;
+    // The newest version of the version list; empty: the app's build
+    // version (GameVersion of the build information asset).
+    std::string appVersion;
     // Uploads need no sign-in, so their total is capped: past it a new one
     // is refused with HTTP 413 (the stored ones stay: avatars and feedback
     // point at them).
@@ -26,8 +30,8 @@ struct MessageRoutesOptions {
 //   faq_types, faq_infos (seeded), feedback_types (seeded), feedbacks,
 //       feedback_screenshots, feedback_choices: stored feedback.
 //   activities (uuid, url): the web address of each activity, seeded.
-//   app_versions (seeded): the version list; selectVersion answers the
-//       newest of the asked mobile system.
+//   app_versions (seeded, newest = the app's build version): the version
+//       list; selectVersion answers the newest of the asked mobile system.
 //   uploads (uuid, file_name, content_type, bytes): stored pictures, served
 //       back under "/vask-backstage/files/<uuid>".
 // Share pictures are PNG cards drawn from the caller's workouts (the records

@@ -25,7 +25,10 @@ struct DataNoteConfig {
     static constexpr const char* CurrentSSI = "CurrentSSI";
     static constexpr const char* CurrentVideoURLS = "CurrentVideoURLS";
     static constexpr const char* LastSelectedVideoMode = "LastSelectedVideoMode";
-    static constexpr const char* TMorvexaUserVideoPlayLog = "TMorvexaUserVideoPlayLog";
+    // Where the play log lives: the key of its variable class
+    // (VarTMorvexaUserVideoPlayLog::VarName); a second spelling would send
+    // readers to a node nobody writes.
+    static constexpr const char* TMorvexaUserVideoPlayLog = "VarTMorvexaUserVideoPlayLog";
 };
 
 // Other data-node keys that pages share.

@@ -36,7 +36,6 @@ TEST(SharedData, BattleRoleVariableAndKeys) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Value.UserID, 77);
     EXPECT_EQ(v->Value.roomRole, OnlineBattleUserRole::RoomOwner);
-    EXPECT_STREQ(DataNoteConfig::TMorvexaUserVideoPlayLog, "TMorvexaUserVideoPlayLog");
     EXPECT_EQ(MorvexaConfig::PageSize, 6);
 }
 
@@ -54,4 +53,71 @@ TEST(SharedData, RecordVariablesRoundTripThroughTheTree) {
     EXPECT_EQ(e->Stamp, "00:00:12:300");
     fw::ReferencePool::Release(e);
     EXPECT_TRUE(e->Stamp.empty());
+}
+
+TEST(SharedData, ThePlayLogIsReadUnderTheKeyItIsWrittenUnder) {
+    testing_support::HeadlessApp h;
+    h.BootFramework();
+    h.Step();
+    backend::TMorvexaUserVideoPlayLog log;
+    log.courseUuid = "c-1";
+    // The workout page writes with the variable's own key, the results page
+    // reads with the shared constant.
+    h.DataNode()->SetData(VarTMorvexaUserVideoPlayLog::VarName, fw::MakeVar<VarTMorvexaUserVideoPlayLog>(log));
+    auto* read = h.DataNode()->GetData<VarTMorvexaUserVideoPlayLog>(DataNoteConfig::TMorvexaUserVideoPlayLog);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Value.courseUuid, "c-1");
+}
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
+namespace {
+
+struct CollectListener : engine::Component {
+    static inline int calls = 0;
+    void OnCollect(const void*, OnCollectEvent& e) {
+        ++calls;
+        last = e.CourseUUID;
+    }
+    std::string last;
+};
+
+}  // namespace
+
+TEST(SharedEvents, ADestroyedSubscriberIsNeverCalledAndAHandlerTakesOnlyItsOwnEvent) {
+    testing_support::HeadlessApp h;
+    h.BootFramework();
+    h.Step();
+    CollectListener::calls = 0;
+    auto* card = engine::GameObject::Create("Card")->AddComponent<CollectListener>();
+    auto* keyed = engine::GameObject::Create("Keyed");
+    int keyedCalls = 0;
+    h.Event()->Subscribe(OnCollectEvent::EventId(), fw::EventHandler::Bind(card, &CollectListener::OnCollect));
+    h.Event()->Subscribe(OnCollectEvent::EventId(),
+                         fw::EventHandler(keyed, [&](const void*, fw::GameEventArgs&) { ++keyedCalls; }));
+    h.Event()->Fire(nullptr, OnCollectEvent::Create("u1", true));
+    h.Step();
+    EXPECT_EQ(CollectListener::calls, 1);
+    EXPECT_EQ(keyedCalls, 1);
+
+    // Destroyed without unsubscribing: the bus ends their subscriptions.
+    engine::GameObject::Destroy(card->gameObject());
+    engine::GameObject::Destroy(keyed);
+    h.Step();  // gone at the end of the frame
+    h.Event()->Fire(nullptr, OnCollectEvent::Create("u2", false));
+    h.Step();
+    h.Step();
+    EXPECT_EQ(CollectListener::calls, 1);
+    EXPECT_EQ(keyedCalls, 1);
+    EXPECT_EQ(h.Event()->Count(OnCollectEvent::EventId()), 0u);
+
+    // A handler of OnCollectEvent cannot be subscribed to another event.
+    auto* other = engine::GameObject::Create("Other")->AddComponent<CollectListener>();
+    engine::LogCapture log;
+    h.Event()->Subscribe(DeepLinkOpenEvent::EventId(), fw::EventHandler::Bind(other, &CollectListener::OnCollect));
+    EXPECT_EQ(h.Event()->Count(DeepLinkOpenEvent::EventId()), 0u);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1u);
+    h.Event()->FireNow(nullptr, DeepLinkOpenEvent::Create("morvexa://x", std::nullopt));
+    EXPECT_EQ(CollectListener::calls, 1);
 }

@@ -61,6 +61,9 @@ struct ImageFrame {
     int height = 0;
     int stride = 0;
     double timestamp = 0;  // the source's own time of the picture, seconds
+    // The time the asking page wanted the pose for (its video time), seconds;
+    // negative when the picture was sent without a request.
+    double requestTime = -1;
     std::int64_t id = 0;   // the sender's tag, echoed in the result
     std::shared_ptr<const void> keepAlive;
 };

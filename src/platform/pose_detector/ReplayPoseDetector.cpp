@@ -1,6 +1,7 @@
 #include "platform/pose_detector/ReplayPoseDetector.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -15,7 +16,23 @@ std::shared_ptr<ReplayPoseDetector> ReplayPoseDetector::Load(const std::filesyst
 
 PoseDetectorOutput ReplayPoseDetector::Detect(const ImageFrame& frame) {
     PoseDetectorOutput out;
-    const LandmarkTrack::Frame* recorded = track_.FrameAt(frame.timestamp + offset_, tolerance_);
+    double time = frame.timestamp + offset_;
+    double length = 0;
+    if (frame.requestTime >= 0) {
+        time = frame.requestTime + offset_;
+        // Videos longer than the recording (or a course played again) keep
+        // finding a pose: the track repeats. The track spans from 0 to its
+        // last frame plus one frame interval.
+        const double interval = track_.frameRate > 0 ? 1.0 / track_.frameRate : 0.0;
+        length = track_.Duration() + interval;
+        if (length > 0 && std::isfinite(time)) {
+            time = std::fmod(time, length);
+            if (time < 0) time += length;
+        }
+    }
+    const LandmarkTrack::Frame* recorded = track_.FrameAt(time, tolerance_);
+    // Just short of the wrap the nearest frame is the track's first one.
+    if (!recorded && length > 0) recorded = track_.FrameAt(time - length, tolerance_);
     if (!recorded || !recorded->landmarks) return out;
     out.landmarks = *recorded->landmarks;
     // The box around the recorded points, as a detector would report it.

@@ -10,10 +10,11 @@
 namespace platform {
 
 // A detector that plays back a recorded landmark track in step with the
-// camera: each picture is answered with the track's frame for the picture's
-// own time stamp (a video file standing in for the camera gives its file
-// time, so the recording and the video stay together). A picture with no
-// track frame near its time finds nobody.
+// page that asks: each picture is answered with the track's frame for the
+// request's time (the page's video time, wrapped over the track's length), so
+// a camera-less run moves in step with the coach video whatever the camera
+// shows. A picture sent without a request time falls back to its own time
+// stamp. A picture with no track frame near its time finds nobody.
 class ReplayPoseDetector : public PoseDetector {
 public:
     explicit ReplayPoseDetector(LandmarkTrack track, double tolerance = -1);

@@ -156,7 +156,8 @@ void PoseTrackingGraph::Stop() {
     if (graph_) graph_->Stop();
 }
 
-bool PoseTrackingGraph::AddTextureFrameToInputStream(std::shared_ptr<TextureFrame> frame, std::int64_t frameId) {
+bool PoseTrackingGraph::AddTextureFrameToInputStream(std::shared_ptr<TextureFrame> frame, std::int64_t frameId,
+                                                     double requestTime) {
     if (!frame || !graph_) return false;
     platform::ImageFrame image;
     image.pixels = frame->pixels().data();
@@ -165,6 +166,7 @@ bool PoseTrackingGraph::AddTextureFrameToInputStream(std::shared_ptr<TextureFram
     image.stride = frame->width() * 4;
     image.timestamp = frame->info().timestamp;
     image.id = frameId;
+    image.requestTime = requestTime;
     image.keepAlive = std::move(frame);
     return graph_->AddFrame(std::move(image));
 }

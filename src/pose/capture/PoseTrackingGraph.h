@@ -92,8 +92,10 @@ public:
     // complexity: {0}" for an unknown one.
     std::vector<std::string> RequestDependentAssets(std::string* error) const;
 
-    // Sends a picture into "input_video"; false when the graph does not run.
-    bool AddTextureFrameToInputStream(std::shared_ptr<TextureFrame> frame, std::int64_t frameId);
+    // Sends a picture into "input_video" with the time its request asked for
+    // (negative: none); false when the graph does not run.
+    bool AddTextureFrameToInputStream(std::shared_ptr<TextureFrame> frame, std::int64_t frameId,
+                                      double requestTime = -1);
 
     // The next result of the four outputs (polling modes). Without
     // `allowBlock` it returns at once; with it, it waits up to timeoutMillisec.

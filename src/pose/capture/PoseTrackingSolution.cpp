@@ -55,7 +55,11 @@ void PoseTrackingSolution::OnStartRun() {
 void PoseTrackingSolution::AddTextureFrameToInputStream(std::shared_ptr<TextureFrame> textureFrame) {
     const std::int64_t id = (generation_.load() << kGenerationShift) | (framesSent_++ & ((std::int64_t{1} << kGenerationShift) - 1));
     lastSentId_ = id;
-    graphRunner->AddTextureFrameToInputStream(std::move(textureFrame), id);
+    // The pending request's time key travels beside the picture, so a
+    // detector that replays a recording answers for the time the page asked.
+    double requestTime = -1;
+    if (auto key = PoseQueue.TryPeek()) requestTime = EngineUtils::CvtTime2Float(*key);
+    graphRunner->AddTextureFrameToInputStream(std::move(textureFrame), id, requestTime);
 }
 
 bool PoseTrackingSolution::IsCurrent(std::int64_t frameId) const { return GenerationOf(frameId) == generation_.load(); }

@@ -21,6 +21,8 @@ engine::Vec3 BoneGeometry::Map(const KeyPoint& p, bool keepZ) const {
 engine::Vec3 BoneGeometry::Flip(engine::Vec3 v) const {
     if (flipX) v.x = width - v.x;
     if (flipY) v.y = height - v.y;
+    v.x += originX;
+    v.y += originY;
     return v;
 }
 
@@ -76,6 +78,7 @@ void PlaceLineImage(engine::GameObject& line, engine::Vec3 start, engine::Vec3 e
         t->localEulerAngles = {0, 0, 0};
     }
     if (auto* rect = dynamic_cast<engine::RectTransform*>(t)) {
+        rect->set_pivot({0.5f, 0});
         rect->Sync();
         rect->set_sizeDelta({rect->sizeDelta().x, std::isfinite(length) ? length : 0.0f});
     }

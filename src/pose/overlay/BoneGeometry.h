@@ -21,6 +21,10 @@ namespace Morvexa {
 struct BoneGeometry {
     float width = 0;
     float height = 0;
+    // The rectangle's lower left corner in its own space (which starts at
+    // its pivot), so drawing does not depend on where the pivot is.
+    float originX = 0;
+    float originY = 0;
     bool flipX = false;
     bool flipY = false;
 
@@ -30,6 +34,8 @@ struct BoneGeometry {
     // mid-point with z 0.
     bool Point(const BoneEntry& entry, std::span<const KeyPoint> points, engine::Vec3& at) const;
     engine::Vec3 Map(const KeyPoint& p, bool keepZ) const;
+    // Applies the flips and moves the point from the corner to the
+    // rectangle's own space.
     engine::Vec3 Flip(engine::Vec3 v) const;
 };
 
@@ -38,7 +44,8 @@ struct BoneGeometry {
 engine::Color BoneScoreColor(float score, float greenAbove);
 
 // Places a line image: local position `start`, turned so that its up
-// direction points at `end`, and as long as the bone (width kept).
+// direction points at `end`, and as long as the bone (width kept). The
+// image's pivot goes to its bottom middle, so it grows from `start`.
 void PlaceLineImage(engine::GameObject& line, engine::Vec3 start, engine::Vec3 end);
 
 }  // namespace Morvexa

@@ -15,6 +15,8 @@ BoneGeometry GeometryOf(const engine::Weak<engine::RectTransform>& rect, bool fl
         auto size = r->rect();
         g.width = size.width;
         g.height = size.height;
+        g.originX = size.x;
+        g.originY = size.y;
     }
     g.flipX = flipX;
     g.flipY = flipY;
@@ -24,7 +26,11 @@ BoneGeometry GeometryOf(const engine::Weak<engine::RectTransform>& rect, bool fl
 engine::Image* MakePoint(const std::string& prefab, engine::GameObject& parent) {
     if (prefab.empty()) return nullptr;
     auto* point = engine::Templates::Instantiate(prefab, &parent);
-    return point ? point->GetComponent<engine::Image>() : nullptr;
+    auto* image = point ? point->GetComponent<engine::Image>() : nullptr;
+    // A point sits centred on its keypoint.
+    if (auto* rect = image ? dynamic_cast<engine::RectTransform*>(image->transform()) : nullptr)
+        rect->set_pivot({0.5f, 0.5f});
+    return image;
 }
 
 template <class Table>

@@ -28,6 +28,13 @@ float TorsoLength(const std::vector<KeyPoint>& points) {
 
 }  // namespace
 
+void ReplayCameraComponent::Awake() {
+    fw::FrameworkComponent::Awake();
+    // Nothing films the view outside a clip: it would otherwise sit over
+    // the pages from the moment the scene starts.
+    gameObject()->SetActive(false);
+}
+
 void ReplayCameraComponent::StartReplay() {
     auto* pose = GameEntry::PoseControl.Get();
     if (!pose) pose = fw::Registry::Get<Morvexa::PoseControlComponent>();

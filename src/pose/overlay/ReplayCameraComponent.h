@@ -31,6 +31,9 @@ public:
 
     engine::Camera* GetCamera() const { return _camera.Get(); }
 
+    // Registers the component and hides the view until a replay starts.
+    void Awake() override;
+
     // Shows the live camera picture and the view.
     void StartReplay();
     void StopReplay();

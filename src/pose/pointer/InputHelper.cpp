@@ -76,11 +76,11 @@ std::vector<engine::Vec3> InputHelper::GetTouchPositions() {
 }
 
 engine::Vec3 InputHelper::LocalPoint(const Morvexa::Landmark& landmark, const engine::RectTransform& rect) {
+    // A point of the rectangle's own space: LocalToWorld adds where the
+    // rectangle sits, so its position is not added here as well.
     auto r = rect.rect();
-    float w = r.width, h = r.height;
-    engine::Vec3 p = rect.localPosition;
     float x = FilpX ? 1 - landmark.x : landmark.x;
-    return {x * w - w / 2 + p.x, (1 - landmark.y) * h - h / 2 + p.y, 0 + p.z};
+    return {r.x + x * r.width, r.y + (1 - landmark.y) * r.height, 0};
 }
 
 std::vector<engine::Vec3> InputHelper::GetTouchPositions(const std::vector<EPosePoint>& points,

@@ -28,7 +28,7 @@ void BluetoothItem_Smart::SetState(BluetoothState newState) {
     if (auto* mark = connectingImg.Get()) mark->SetActive(newState == BluetoothState::Connecting);
 }
 
-void BluetoothItem_Smart::OnPointerClick() {
+void BluetoothItem_Smart::OnPointerClick(engine::PointerEventData& /*eventData*/) {
     if (state != BluetoothState::Normal) return;
     auto* bluetooth = bluetooth_.Get();
     if (!bluetooth) return;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/canvas/EventInterfaces.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "services/bluetooth/BluetoothData.h"
@@ -15,7 +16,7 @@ class BluetoothComponent;
 // A belt row of the training pages' belt pop list. A click on a row in
 // state Normal connects its belt; the row follows the belt component's
 // connect-success and connect-fail events for its own address.
-class BluetoothItem_Smart : public engine::Component {
+class BluetoothItem_Smart : public engine::Component, public engine::IPointerClickHandler {
 public:
     enum class BluetoothState { Normal = 0, Connecting = 1, Connected = 2 };
 
@@ -40,8 +41,9 @@ public:
     void SetInfo(const BluetoothData& data, BluetoothState newState, std::shared_ptr<MyListItemModel> listModel);
     void SetState(BluetoothState newState);
 
-    // The pointer-click handler.
-    virtual void OnPointerClick();
+    // A tap on the row (the event system calls it for a click on the row
+    // or on a child without a click handler of its own).
+    void OnPointerClick(engine::PointerEventData& eventData) override;
 
     void Awake() override;
     void OnDestroy() override;

@@ -4,6 +4,7 @@
 
 #include "backend/api/MorvexaWebAPI.h"
 #include "engine/canvas/Button.h"
+#include "engine/canvas/Canvas.h"
 #include "engine/canvas/Screen.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Templates.h"
@@ -23,7 +24,18 @@ platform::WebViewFrame H5UIView::FrameOf(const engine::RectTransform& rect) {
 
 void H5UIView::SyncFrame() {
     if (!webView) return;
-    if (auto* rect = webViewRect.Get()) webView->SetFrame(FrameOf(*rect));
+    auto* rect = webViewRect.Get();
+    if (!rect) return;
+    // After a turn or a resize the canvases catch up only at the end of the
+    // frame; bring them up to date first so the frame is not one behind.
+    if (engine::Screen::revision() != syncedScreenRevision_) {
+        engine::Canvas::ForceUpdateCanvases();
+        syncedScreenRevision_ = engine::Screen::revision();
+    }
+    const platform::WebViewFrame frame = FrameOf(*rect);
+    if (syncedFrame_ && *syncedFrame_ == frame) return;
+    syncedFrame_ = frame;
+    webView->SetFrame(frame);
 }
 
 void H5UIView::OnOpen(const std::any& userData) {
@@ -35,6 +47,7 @@ void H5UIView::OnOpen(const std::any& userData) {
     keeper->view = platform::CreateWebView();
     webViewHolder = engine::Weak<engine::GameObject>(holder);
     webView = keeper->view.get();
+    syncedFrame_.reset();
 
     if (!PermissionTrustHost.empty()) webView->AddPermissionTrustDomain(PermissionTrustHost);
     webView->SetBackButtonEnabled(false);
@@ -82,7 +95,10 @@ void H5UIView::OnClose(bool isShutdown, const std::any& userData) {
 
 void H5UIView::OnUpdate(float elapseSeconds, float realElapseSeconds) {
     UIViewForm::OnUpdate(elapseSeconds, realElapseSeconds);
-    if (_updateWebFrame) SyncFrame();
+    // The native view does not follow the canvas by itself: an orientation
+    // switch after the open, a resized window or a moving form all change
+    // the rectangle, so it is followed on every update while shown.
+    if (Visible() || _updateWebFrame) SyncFrame();
 }
 
 void H5UIView::InternalSetVisible(bool visible) {

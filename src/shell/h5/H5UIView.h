@@ -1,9 +1,11 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/canvas/Image.h"
@@ -80,7 +82,11 @@ public:
     static void RegisterTemplate();
 
 private:
+    // Sets the web view's frame to the rectangle's when it differs from the
+    // last one set.
     void SyncFrame();
+    std::optional<platform::WebViewFrame> syncedFrame_;
+    std::uint64_t syncedScreenRevision_ = 0;
     void OnMessage(const platform::WebViewMessage& m);
 };
 

@@ -1,5 +1,9 @@
 #include "shell/scenes/AppScenes.h"
+#include "training/home/HomeTemplates.h"
 
+#include "account/login/LoginProcedure.h"
+#include "account/login/LoginTemplates.h"
+#include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
 #include "engine/canvas/EventSystem.h"
@@ -38,6 +42,7 @@
 #include "engine/io/DataFolder.h"
 #include "ui/behaviours/DisplayBehaviours.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
+#include "training/course/CourseToShowItemUI.h"
 #include "training/video/VideoManager.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/video/FfmpegVideoPlayer.h"
@@ -222,7 +227,11 @@ void WireSeams() {
 void RegisterAppScenes(engine::App& app) {
     WireSeams();
     RegisterShellTemplates();
+    RegisterLoginTemplates();
     H5UIView::RegisterTemplate();
+    RegisterCourseCardTemplates();
+    // The base page with the tab bar, and the home tab.
+    RegisterHomeTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);
@@ -234,8 +243,8 @@ void RegisterAppScenes(engine::App& app) {
                     procedures->SetEntrance<StartScreenProcedure>();
                     break;
                 case SceneKind::Login:
-                    procedures->AddProcedure<LoginPlaceholderProcedure>();
-                    procedures->SetEntrance<LoginPlaceholderProcedure>();
+                    procedures->AddProcedure<LoginProcedure>();
+                    procedures->SetEntrance<LoginProcedure>();
                     AddResourceProcedures(*procedures);
                     WireResourceUpdates(*procedures);
                     break;
@@ -246,6 +255,9 @@ void RegisterAppScenes(engine::App& app) {
                     procedures->SetEntrance<InitUserDataProcedure>();
                     engine::GameObject::Create("MainLoading")->AddComponent<MainLoading>();
                     AddDeepLinkComponents(*engine::GameObject::Create("DeepLinks"));
+                    // Only here: in "Login" the probe of a logged-out record
+                    // is answered 401, which is no reason for a pop-up.
+                    engine::GameObject::Create("LogoutListen")->AddComponent<LogoutListen>();
                     break;
             }
         };

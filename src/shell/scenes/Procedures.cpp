@@ -1,5 +1,4 @@
 #include "shell/scenes/Procedures.h"
-#include "shell/resources/ResourceProcedures.h"
 
 #include <algorithm>
 
@@ -107,13 +106,4 @@ void ConnectWebSocketProcedure::OnEnter(fw::ProcedureOwner& owner) {
 void ShowUIProcedure::OnEnter(fw::ProcedureOwner&) {
     if (auto* resource = GameEntry::Resource.Get())
         resource->InitResources([] { OpenInGroup(UIFormAssetNames::FirstPage); });
-}
-
-void LoginPlaceholderProcedure::OnEnter(fw::ProcedureOwner&) {
-    InitBuildInfo();
-    OpenInGroup(UIFormAssetNames::View_Login);
-}
-
-void LoginPlaceholderProcedure::OnUpdate(fw::ProcedureOwner& owner, float, float) {
-    if (owner.HasState<ProcedureSplash>()) ChangeState<ProcedureSplash>(owner);
 }

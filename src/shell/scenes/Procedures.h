@@ -54,13 +54,3 @@ class ShowUIProcedure : public fw::ProcedureBase {
 public:
     void OnEnter(fw::ProcedureOwner& owner) override;
 };
-
-// Stands in for the login procedure until the login pages exist: opens the
-// login page.
-class LoginPlaceholderProcedure : public fw::ProcedureBase {
-public:
-    void OnEnter(fw::ProcedureOwner& owner) override;
-    // Hands the state machine to the resource update chain at its first
-    // update; the login form stays open and works on its own.
-    void OnUpdate(fw::ProcedureOwner& owner, float elapseSeconds, float realElapseSeconds) override;
-};

@@ -73,19 +73,6 @@ void PlatformStatus::Start() {
     }
 }
 
-void PopUpdataVer::SetIsMandatoryUpdate(bool value) {
-    _IsMandatoryUpdate = value;
-    if (auto* close = closeButton.Get()) close->gameObject()->SetActive(!value);
-}
-
-void PopUpdataVer::Start() {
-    if (auto* update = updateButton.Get()) update->onClick.AddListener([] { Brakmoor::Tool::AppUpdateVer(); });
-    if (auto* close = closeButton.Get())
-        close->onClick.AddListener([] {
-            if (auto* ui = GameEntry::UI.Get()) ui->OpenUIForm(UIFormAssetNames::View_Login, MorvexaConfig::UIGroupName);
-        });
-}
-
 void LowerColumn::Start() {
     if (auto* b = my.Get())
         b->onClick.AddListener([] {
@@ -144,6 +131,9 @@ void RegisterShellTemplates() {
         form->img = image;
         form->UIDirection = UIDirection::Vertical;
     });
-    Placeholder(UIFormAssetNames::View_Login, "UIView_A04_Login", UIDirection::Vertical);
-    Placeholder(UIFormAssetNames::FirstPage, "View_BasePage", UIDirection::Vertical);
+    // The language page comes with the settings pages; until then the login
+    // form's language button opens this stand-in.
+    if (!engine::Templates::Has(UIFormAssetNames::UIView_E00_1_LanguageSetting))
+        Placeholder(UIFormAssetNames::UIView_E00_1_LanguageSetting, "UIView_E00_1_LanguageSetting",
+                    UIDirection::Vertical);
 }

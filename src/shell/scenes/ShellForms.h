@@ -6,6 +6,7 @@
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/Text.h"
+#include "shell/PopUpdataVer.h"
 #include "shell/UIViewForm.h"
 
 // The start screen: shows the start image for 3 s, then shuts the framework
@@ -46,20 +47,6 @@ public:
     bool AndroidPlatformEffective = true;
     bool IosPlatformEffective = true;
     void Start() override;
-};
-
-// The "NewVer" pop-up's behaviour.
-class PopUpdataVer : public engine::Component {
-public:
-    engine::Weak<engine::Button> updateButton;
-    engine::Weak<engine::Button> closeButton;
-
-    bool IsMandatoryUpdate() const { return _IsMandatoryUpdate; }
-    void SetIsMandatoryUpdate(bool value);
-    void Start() override;
-
-private:
-    bool _IsMandatoryUpdate = true;
 };
 
 // The four-button bar form.

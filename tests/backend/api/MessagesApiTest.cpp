@@ -90,14 +90,20 @@ TEST_F(MessagesApiTest, FaqEntriesAndVersionCheckGoWithoutToken) {
     EXPECT_TRUE(client->Last().headers.empty());
     ASSERT_EQ(agreement.ok->data.size(), 1u);
     EXPECT_EQ(agreement.ok->data[0].typeName, "User agreement");
+    // The login page's list: the user agreement, then the privacy policy.
+    auto login = Run<backend::FaqInfoList>([&](auto ok, auto fail) { MorvexaWebAPI::GetFaqInfoList(2, ok, fail); });
+    ASSERT_TRUE(login.ok);
+    ASSERT_EQ(login.ok->data.size(), 2u);
+    EXPECT_EQ(login.ok->data[0].typeName, "User agreement");
+    EXPECT_EQ(login.ok->data[1].typeName, "Privacy policy");
 
     auto version =
         Run<backend::CheckVersion>([&](auto ok, auto fail) { MorvexaWebAPI::SelectVersion(ok, fail); });
     ASSERT_TRUE(version.ok);
     EXPECT_TRUE(client->Last().headers.empty());
     EXPECT_EQ(client->Last().body.fields[0].value, "Android");
-    EXPECT_EQ(version.ok->data.versionNo, "1.1.0");
-    EXPECT_EQ(version.ok->data.androidUrl, server->BaseUrl() + "/download/morvexa-1.1.0.apk");
+    EXPECT_EQ(version.ok->data.versionNo, "1.0.0") << "the build's own version is the newest";
+    EXPECT_EQ(version.ok->data.androidUrl, server->BaseUrl() + "/download/morvexa-1.0.0.apk");
 
     // The signed-in help topics refuse a call without token.
     auto topics = Run<backend::FaqTypeList>([&](auto ok, auto fail) { MorvexaWebAPI::GetFaqTypeList(ok, fail); });

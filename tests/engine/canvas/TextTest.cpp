@@ -82,6 +82,21 @@ TEST_F(TextTest, LinesBreakBetweenChineseCharactersAndWordsTooLongForALine) {
     EXPECT_EQ(label->VisibleCharacterCount(), 13);
 }
 
+TEST_F(TextTest, ARunOfBlanksWrapsOntoFurtherLinesInsteadOfHanging) {
+    float line = LineHeight();
+    float blank = Width("a\xE3\x80\x80""b") - Width("ab");  // an ideographic space (trailing blanks are not measured)
+    ASSERT_GT(blank, 0);
+    std::string blanks;
+    for (int i = 0; i < 10; ++i) blanks += "\xE3\x80\x80";
+    // "ab" and four blanks fill a line; the rest must go below it.
+    Text* label = Label("ab" + blanks, {Width("ab") + 4 * blank + 0.5f, line + 0.5f});
+    const int all = 12;
+    EXPECT_LT(label->VisibleCharacterCount(), all);
+    EXPECT_GE(label->VisibleCharacterCount(), 6);
+    label->rectTransform()->set_sizeDelta({Width("ab") + 4 * blank + 0.5f, 4 * line + 0.5f});
+    EXPECT_EQ(label->VisibleCharacterCount(), all) << "three lines hold them all";
+}
+
 TEST_F(TextTest, RichTextTagsStyleWithoutTakingSpace) {
     EXPECT_NEAR(Width("<color=#ff0000>ab</color>"), Width("ab"), 1e-3f);
     EXPECT_NEAR(Width("<color=red>ab</color>"), Width("ab"), 1e-3f);

@@ -177,6 +177,26 @@ TEST(ReplayPoseDetector, AnswersWithTheRecordedLandmarksOfThePicturesInstant) {
     EXPECT_FALSE(ReplayPoseDetector::Load("/nonexistent/track.json", &error));
 }
 
+TEST(ReplayPoseDetector, AnswersAtTheRequestTimeWrappedOverTheTrackNotThePictureTime) {
+    ReplayPoseDetector detector(ThreeFrameTrack());  // 0.3 s long: frames at 0, 0.1, 0.2
+    struct Case {
+        double requestTime;
+        std::optional<float> x;  // none: nobody
+    };
+    const Case cases[] = {
+        {0.0, 0.1f}, {0.2, 0.3f}, {0.1, std::nullopt}, {0.3, 0.1f}, {0.5, 0.3f}, {6.0, 0.1f}, {12.2, 0.3f},
+    };
+    for (const auto& c : cases) {
+        ImageFrame frame = FrameAt(0.1);  // the picture's own time finds nobody
+        frame.requestTime = c.requestTime;
+        const auto out = detector.Detect(frame);
+        ASSERT_EQ(out.landmarks.has_value(), c.x.has_value()) << c.requestTime;
+        if (c.x) {
+            EXPECT_FLOAT_EQ((*out.landmarks)[0].x, *c.x) << c.requestTime;
+        }
+    }
+}
+
 TEST(PoseDetectorGraph, ListenerGetsOneResultPerPictureOnTheDetectorThread) {
     auto detector = std::make_shared<ScriptedPoseDetector>();
     detector->Push(PoseWithX(0.4f));

@@ -3,6 +3,7 @@
 
 #include "CaptureFixture.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,27 +157,26 @@ TEST_F(SampleCourse, VideoCameraAndReplayDetectorAnswerWithTheRecordedLandmarks)
     pose->Init(false);
     ASSERT_TRUE(h.RunUntil([&] { return pose->CanGetPose(); }, 10, 1.0f / 30));
 
+    // The page asks for video times far from the camera picture's own time
+    // (and past the recording's end): the answer follows the time asked for.
+    const double length = track.Duration() + 1.0 / track.frameRate;
     std::vector<double> asked;
     for (int step = 0; step < 240 && asked.size() < 12; ++step) {
         const auto frame = pose->camScreenController()->GetCurrentFrame();
-        if (!frame.Empty() && pose->CanGetPose() && pose->GetPose(static_cast<float>(frame.info.timestamp)))
-            asked.push_back(frame.info.timestamp);
+        const float videoTime = static_cast<float>(length) + 0.7f + 0.3f * static_cast<float>(asked.size());
+        if (!frame.Empty() && pose->CanGetPose() && pose->GetPose(videoTime))
+            asked.push_back(std::fmod(EngineUtils::CvtTime2Float(EngineUtils::CvtTime2StringFloor(videoTime)), length));
         h.Step(1.0f / 30);
     }
     h.Step(1.0f / 30);
     ASSERT_GE(answers.size(), 10u);
     for (size_t i = 0; i < answers.size(); ++i) {
-        EXPECT_EQ(answers[i].stamp, EngineUtils::CvtTime2StringFloor(static_cast<float>(asked[i])));
-        // The picture sent is the one on screen then or the next; its
-        // recording is what comes back.
+        const auto* recorded = track.FrameAt(asked[i]);
+        ASSERT_TRUE(recorded) << asked[i];
         bool matched = false;
-        for (int ahead = 0; ahead <= 2 && !matched; ++ahead) {
-            const auto* recorded = track.FrameAt(asked[i] + ahead / 30.0);
-            if (!recorded) continue;
-            if (!recorded->landmarks) {
-                matched = !answers[i].landmarks && !answers[i].pose;
-                continue;
-            }
+        if (!recorded->landmarks) {
+            matched = !answers[i].landmarks && !answers[i].pose;
+        } else {
             matched = answers[i].landmarks && answers[i].landmarks->size() == 33 &&
                       (*answers[i].landmarks)[0].x == (*recorded->landmarks)[0].x &&
                       (*answers[i].landmarks)[32].y == (*recorded->landmarks)[32].y && answers[i].pose;

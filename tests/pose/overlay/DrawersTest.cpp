@@ -8,6 +8,7 @@
 #include "pose/overlay/ReplayCameraComponent.h"
 
 using namespace Morvexa;
+using overlay_test::Box;
 using overlay_test::Overlay;
 using overlay_test::Pose;
 
@@ -139,10 +140,54 @@ protected:
         replay->VideoDraw.Reset(MakeUGUI(400, 800, view));
         replay->PsVideoDraw.Reset(MakeUGUI(400, 800, view));
         replay->PsCameraDraw.Reset(MakeUGUI(400, 800, view));
+        replay->StartReplay();  // the drawers wake with the view
     }
     engine::GameObject* view = nullptr;
     ReplayCameraComponent* replay = nullptr;
 };
+
+TEST_F(Overlay, TheReplayViewIsHiddenFromItsCreationUntilAReplayStarts) {
+    auto* view = engine::GameObject::Create("ReplayCamera", canvas);
+    auto* replay = view->AddComponent<ReplayCameraComponent>();
+    EXPECT_FALSE(view->activeSelf()) << "hidden from creation";
+    EXPECT_EQ(fw::Registry::Get<ReplayCameraComponent>(), replay) << "and still published";
+    replay->StartReplay();
+    EXPECT_TRUE(view->activeInHierarchy());
+    replay->StopReplay();
+    EXPECT_FALSE(view->activeSelf());
+    engine::GameObject::DestroyImmediate(view);
+}
+
+TEST_F(Overlay, DrawersPlaceTheirImagesWhateverPivotsTheTemplateGave) {
+    // A drawer centred on its own pivot, with line images and points of
+    // the default (centred) pivot: the drawer sets what it needs.
+    engine::Templates::Register("Assets/Test/CentredSkeleton.prefab", [](engine::GameObject& root) {
+        auto* rt = Box(root, 400, 800);
+        rt->set_pivot({0.5f, 0.5f});
+        std::vector<engine::Weak<engine::Image>> lines;
+        for (size_t i = 0; i < EngineDefine::DrawBones.size(); ++i) {
+            auto* go = engine::GameObject::Create("Line" + std::to_string(i), &root);
+            go->ReplaceTransform<engine::RectTransform>()->set_sizeDelta({6, 0});
+            lines.emplace_back(go->AddComponent<engine::Image>());
+        }
+        auto* d = root.AddComponent<DrawBonesUGUI>();
+        d->PointPrefab = overlay_test::PointPath;
+        d->_Lines = lines;
+    });
+    auto* d = engine::Templates::Instantiate("Assets/Test/CentredSkeleton.prefab", canvas)->GetComponent<DrawBonesUGUI>();
+    ASSERT_NE(d, nullptr);
+    auto pose = TorsoPose();
+    d->Draw(&pose, false, false);
+    // Mid-shoulder (200, 200) and mid-hip (200, 400) from the lower left
+    // corner are (0, -200) and (0, 0) from the centre.
+    auto* body = static_cast<engine::RectTransform*>(d->_Lines[1]->transform());
+    ExpectNear(body->localPosition, {0, -200, 0});
+    EXPECT_EQ(body->pivot(), engine::Vec2(0.5f, 0)) << "the line grows from its start";
+    EXPECT_FLOAT_EQ(body->sizeDelta().y, 200);
+    auto* hip = static_cast<engine::RectTransform*>(d->_Points[14]->transform());
+    ExpectNear(hip->localPosition, {0, 0, 0});
+    EXPECT_EQ(hip->pivot(), engine::Vec2(0.5f, 0.5f));
+}
 
 TEST_F(ReplayView, UserHalfTheCoachsSizeIsDoubledThenMovedOntoTheCoachsHips) {
     auto coach = TorsoPose();  // torso 0.25 long, mid-hip (0.5, 0.5)

@@ -94,6 +94,27 @@ TEST_F(Pointer, LeftWristMapsIntoTheCameraRectangleMirrored) {
     EXPECT_FLOAT_EQ(InputHelper::GetTouchPositions()[0].x, 250);
 }
 
+TEST_F(Pointer, ACameraRectangleOffTheCentrePlacesItsPointsOnceAndPressesTheButtonUnderTheWrist) {
+    // The camera picture in the lower left quarter of the screen, laid out
+    // as a drawn frame lays it out.
+    Rect(cameraRect->gameObject(), 500, 300, {250, 150});
+    auto* go = engine::GameObject::Create("Button", canvas);
+    Rect(go, 60, 60, {375, 225});
+    auto* button = go->AddComponent<ProgressButton>();
+    int presses = 0;
+    button->OnFullOfProgress.AddListener([&] { ++presses; });
+    engine::Canvas::ForceUpdateCanvases();
+    ASSERT_NE(cameraRect->localPosition.x, 0) << "laid out off its parent's centre";
+
+    Wrist(0.25f, 0.25f);  // mirrored: three quarters across, a quarter down
+    auto points = InputHelper::GetTouchPositions();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_FLOAT_EQ(points[0].x, 375);
+    EXPECT_FLOAT_EQ(points[0].y, 225);
+    app->RunFor(3.2, 1.0f / 30);
+    EXPECT_EQ(presses, 1);
+}
+
 TEST_F(Pointer, NoLandmarksOrTooFewGiveNoPointsAndNoRectangleGivesTheOrigin) {
     EXPECT_TRUE(InputHelper::GetTouchPositions().empty());
     InputHelper::LandmarkList = Landmarks(32);

@@ -81,8 +81,11 @@ public:
     }
     // What arrives until the peer closes or a whole reply (head plus its
     // Content-Length) is in, at most `seconds`.
+    // Bytes past the reply (a pipelined second one in the same read) are
+    // kept for the next call.
     std::string ReadReply(double seconds = 10) {
-        std::string got;
+        std::string got = std::move(pending_);
+        pending_.clear();
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
         while (!Complete(got)) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -93,6 +96,10 @@ public:
             ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n <= 0) break;
             got.append(chunk, static_cast<size_t>(n));
+        }
+        if (size_t end = ReplyEnd(got); end < got.size()) {
+            pending_ = got.substr(end);
+            got.resize(end);
         }
         return got;
     }
@@ -111,14 +118,17 @@ public:
     }
 
 private:
-    static bool Complete(const std::string& got) {
+    // Where the first whole reply in `got` ends; npos while it is incomplete.
+    static size_t ReplyEnd(const std::string& got) {
         auto head = got.find("\r\n\r\n");
-        if (head == std::string::npos) return false;
+        if (head == std::string::npos) return std::string::npos;
         auto at = got.find("Content-Length: ");
-        if (at == std::string::npos || at > head) return true;
-        size_t length = std::stoul(got.substr(at + 16));
-        return got.size() >= head + 4 + length;
+        if (at == std::string::npos || at > head) return got.size();
+        size_t end = head + 4 + std::stoul(got.substr(at + 16));
+        return got.size() >= end ? end : std::string::npos;
     }
+    static bool Complete(const std::string& got) { return ReplyEnd(got) != std::string::npos; }
+    std::string pending_;
     int fd_ = -1;
     bool connected_ = false;
 };

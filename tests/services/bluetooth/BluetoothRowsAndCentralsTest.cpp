@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/Canvas.h"
+#include "engine/canvas/EventSystem.h"
+#include "engine/canvas/Image.h"
+#include "engine/canvas/RectTransform.h"
+#include "engine/canvas/UiDriver.h"
 #include "engine/core/GameObject.h"
 #include "platform/ble/FakeBleCentral.h"
 #include "platform/ble/SimulatedBleCentral.h"
@@ -36,7 +41,15 @@ protected:
         bt->SetCentral(fake);
         bt->StartCoroutine(bt->InitBluetooth(0));
         ASSERT_TRUE(h.RunUntil([&] { return bt->IsInit(); }, 1));
-        auto* row = engine::GameObject::Create("Row");
+        // The row as the belt pop list shows it: a picture on a canvas
+        // that takes pointer events.
+        auto* canvas = engine::GameObject::Create("Canvas");
+        canvas->AddComponent<engine::Canvas>();
+        canvas->AddComponent<engine::GraphicRaycaster>();
+        engine::EnsureRectTransform(canvas);
+        auto* row = engine::GameObject::Create("Row", canvas);
+        engine::EnsureRectTransform(row)->set_sizeDelta({600, 120});
+        row->AddComponent<engine::Image>();
         connected = engine::GameObject::Create("Connected", row);
         connecting = engine::GameObject::Create("Connecting", row);
         item = row->AddComponent<BluetoothItem_Smart>();
@@ -44,6 +57,9 @@ protected:
         item->connectedImg = connected;
         item->connectingImg = connecting;
     }
+
+    // A real tap on the row.
+    bool Tap() { return engine::UiDriver(&h.app()).Tap("Canvas/Row"); }
 
     testing_support::HeadlessApp h;
     std::shared_ptr<FakeBleCentral> fake = std::make_shared<FakeBleCentral>();
@@ -62,11 +78,11 @@ TEST_F(BluetoothRowTest, ClickConnectsOnceAndFollowsOnlyItsOwnAddress) {
     EXPECT_FALSE(connected->activeSelf());
     EXPECT_FALSE(connecting->activeSelf());
 
-    item->OnPointerClick();
+    EXPECT_TRUE(Tap());
     EXPECT_EQ(item->state, State::Connecting);
     EXPECT_EQ(model->state, State::Connecting);
     EXPECT_TRUE(connecting->activeSelf());
-    item->OnPointerClick();  // ignored while connecting
+    Tap();  // ignored while connecting
     ASSERT_TRUE(h.RunUntil([&] { return fake->HasConnect(kBelt); }, 3, 0.1f));
     h.RunFor(2.5, 0.1f);
     EXPECT_EQ(fake->Count("Connect"), 1u);
@@ -80,7 +96,7 @@ TEST_F(BluetoothRowTest, ClickConnectsOnceAndFollowsOnlyItsOwnAddress) {
     EXPECT_EQ(model->state, State::Connected);
     EXPECT_TRUE(connected->activeSelf());
     EXPECT_FALSE(connecting->activeSelf());
-    item->OnPointerClick();  // ignored while connected
+    Tap();  // ignored while connected
     EXPECT_EQ(item->state, State::Connected);
 
     // A row built now for a connected belt starts as connected.
@@ -89,7 +105,7 @@ TEST_F(BluetoothRowTest, ClickConnectsOnceAndFollowsOnlyItsOwnAddress) {
 
 TEST_F(BluetoothRowTest, TimedOutConnectReturnsTheRowToNormal) {
     item->SetInfo(BluetoothData(kBelt, "Polar H10 1"), State::Normal, nullptr);
-    item->OnPointerClick();
+    EXPECT_TRUE(Tap());
     h.RunFor(2.1 + BluetoothComponent::ConnectTimeoutSeconds + 0.5, 0.1f);
     EXPECT_EQ(item->state, State::Normal);
     EXPECT_FALSE(connecting->activeSelf());

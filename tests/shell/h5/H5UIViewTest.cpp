@@ -108,13 +108,16 @@ TEST_F(H5UIViewTest, ReopeningMakesANewViewAndHtmlIsWrappedWithTheLocalisedTitle
     stack->Back();  // the last page stays: close it through the UI component
     GameEntry::UI->CloseUIForm(form);
     h.Step();
-    EXPECT_TRUE(platform::FakeWebView::Live().empty());
+    // No view is left, so the one the reopened form shows is a new one (its
+    // address may be the freed one's: compare what it loaded, not pointers).
+    ASSERT_TRUE(platform::FakeWebView::Live().empty());
 
     Open({H5UIView::OpenH5Type::URL, "Again", "https://a.example.org/"});
     ASSERT_EQ(platform::FakeWebView::Live().size(), 1u);
-    EXPECT_NE(View(), first);
     EXPECT_EQ(View()->cacheCleans, 1);
-    EXPECT_EQ(View()->loads.size(), 1u);
+    ASSERT_EQ(View()->loads.size(), 1u);
+    EXPECT_FALSE(View()->loads[0].isHtml);
+    EXPECT_EQ(View()->loads[0].text, "https://a.example.org/");
 }
 
 TEST_F(H5UIViewTest, ACoveredFormHidesItsViewAndAnimatedFramesFollowTheRectangle) {
@@ -128,13 +131,40 @@ TEST_F(H5UIViewTest, ACoveredFormHidesItsViewAndAnimatedFramesFollowTheRectangle
     h.Step();
     EXPECT_TRUE(view->visible);
 
+    EXPECT_EQ(view->frame, H5UIView::FrameOf(*form->webViewRect));
     int sets = view->frameSets;
     h.Step();
-    EXPECT_EQ(view->frameSets, sets) << "no re-sync before a show or hide animation";
-    form->OnStartShowUI();
+    EXPECT_EQ(view->frameSets, sets) << "an unchanged rectangle is not set again";
+}
+
+TEST_F(H5UIViewTest, TheFrameStaysOnTheRectangleAfterTheTurnToPortraitAndAResize) {
+    engine::Templates::Register("Assets/Wide.prefab", [](engine::GameObject& root) {
+        root.AddComponent<OtherPage>()->UIDirection = ::UIDirection::Horizontal;
+    });
+    stack->PushAndOpen("Assets/Wide.prefab");
     h.Step();
+    ASSERT_EQ(engine::Screen::orientation(), engine::ScreenOrientation::LandscapeLeft);
+    auto* form = Open({H5UIView::OpenH5Type::URL, "Help", "https://help.example.org/"});
+    auto* view = View();
+    EXPECT_EQ(engine::Screen::orientation(), engine::ScreenOrientation::Portrait);
+    EXPECT_EQ(view->frame, H5UIView::FrameOf(*form->webViewRect)) << "the frame of the turned screen";
+    EXPECT_NEAR(view->frame.width, static_cast<float>(engine::Screen::width()), 1.0f);
+    EXPECT_LT(view->frame.width, view->frame.height);
+
+    engine::Screen::SetResolution(540, 960);
     h.Step();
-    EXPECT_GE(view->frameSets, sets + 2);
+    EXPECT_EQ(view->frame, H5UIView::FrameOf(*form->webViewRect));
+    EXPECT_NEAR(view->frame.width, 540.0f, 1.0f);
+
+    stack->PushAndOpen("Assets/Other.prefab");
+    h.Step();
+    int sets = view->frameSets;
+    engine::Screen::SetResolution(720, 1280);
+    h.Step();
+    EXPECT_EQ(view->frameSets, sets) << "a hidden view is left alone";
+    stack->Back();
+    h.Step();
+    EXPECT_EQ(view->frame, H5UIView::FrameOf(*form->webViewRect));
 }
 
 TEST_F(H5UIViewTest, OpenDataOfAnotherKindLeavesAnEmptyView) {

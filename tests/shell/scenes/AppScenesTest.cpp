@@ -6,6 +6,7 @@
 #include "engine/canvas/Screen.h"
 #include "engine/core/Templates.h"
 #include "engine/popup/PopupKit.h"
+#include "engine/popup/UIPopup.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/Modules.h"
 #include "services/crypto/SymmetryEncrypt.h"
@@ -88,7 +89,8 @@ TEST_F(AppScenesTest, StartScreenShowsItsImageForThreeSecondsThenLoadsLogin) {
     h.Step(0.0f);
     EXPECT_EQ(ActiveScene(), "Login");
     h.Step();
-    EXPECT_EQ(CurrentPage(), UIFormAssetNames::View_Login);
+    h.Step();
+    EXPECT_TRUE(engine::UIPopup::IsAlive(GameEntry::UIStack->loadingPop)) << "the login scene checks the server first";
     EXPECT_NE(GameEntry::UserData.Get(), nullptr) << "the new scene's root published its own components";
 }
 
