@@ -16,6 +16,7 @@
 #include "FuzzInput.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Utf8.h"
 #include "platform/ble/bluez/BluezBleCentral.h"
 #include "platform/ble/standin/BluezStandIn.h"
 #include "platform/ble/standin/PrivateBus.h"
@@ -36,13 +37,16 @@ const char* const kNames[] = {"Address", "Name", "UUIDs", "Connected", "Services
 const char* const kInterfaces[] = {"org.bluez.Device1", "org.bluez.GattCharacteristic1", "org.bluez.Adapter1",
                                    "org.bluez.GattService1", "org.freedesktop.DBus.Properties"};
 
+// D-Bus carries only valid UTF-8 text, so BlueZ cannot send anything else.
+std::string Text(fuzz::FuzzInput& in) { return engine::EncodeUtf8(engine::DecodeUtf8(in.Piece())); }
+
 sdbus::Variant MakeValue(fuzz::FuzzInput& in) {
     switch (in.Byte() % 10) {
         case 0: return sdbus::Variant(in.Byte() % 2 == 1);
-        case 1: return sdbus::Variant(in.Piece());
+        case 1: return sdbus::Variant(Text(in));
         case 2: {
             std::vector<std::string> list;
-            for (int n = in.Byte() % 4; n > 0; --n) list.push_back(in.Piece());
+            for (int n = in.Byte() % 4; n > 0; --n) list.push_back(Text(in));
             return sdbus::Variant(list);
         }
         case 3: {
@@ -53,7 +57,7 @@ sdbus::Variant MakeValue(fuzz::FuzzInput& in) {
         case 5: return sdbus::Variant(in.Value<uint32_t>());
         case 6: return sdbus::Variant(in.Value<double>());
         case 7: return sdbus::Variant(sdbus::ObjectPath("/org/bluez/hci0/dev_" + std::to_string(in.Byte())));
-        case 8: return sdbus::Variant(sdbus::Variant(in.Piece()));
+        case 8: return sdbus::Variant(sdbus::Variant(Text(in)));
         default: return sdbus::Variant(in.Value<int64_t>());
     }
 }
@@ -62,7 +66,7 @@ RawProperties MakeProperties(fuzz::FuzzInput& in) {
     RawProperties props;
     for (int n = in.Byte() % 6; n > 0 && !in.Empty(); --n) {
         uint8_t name = in.Byte();
-        std::string key = name < 200 ? kNames[name % std::size(kNames)] : in.Piece();
+        std::string key = name < 200 ? kNames[name % std::size(kNames)] : Text(in);
         props[key] = MakeValue(in);
     }
     return props;
@@ -126,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string interface = kInterfaces[in.Byte() % std::size(kInterfaces)];
             RawProperties changed = MakeProperties(in);
             std::vector<std::string> invalidated;
-            if (in.Byte() % 4 == 0) invalidated.push_back(in.Piece());
+            if (in.Byte() % 4 == 0) invalidated.push_back(Text(in));
             h.standin->EmitPropertiesChanged(kBelt, kind == 1, interface, changed, invalidated);
         }
     }
