@@ -37,8 +37,16 @@ const char* const kNames[] = {"Address", "Name", "UUIDs", "Connected", "Services
 const char* const kInterfaces[] = {"org.bluez.Device1", "org.bluez.GattCharacteristic1", "org.bluez.Adapter1",
                                    "org.bluez.GattService1", "org.freedesktop.DBus.Properties"};
 
-// D-Bus carries only valid UTF-8 text, so BlueZ cannot send anything else.
-std::string Text(fuzz::FuzzInput& in) { return engine::EncodeUtf8(engine::DecodeUtf8(in.Piece())); }
+// D-Bus carries only valid UTF-8 text without NULs, surrogates or
+// noncharacters, so BlueZ cannot send anything else.
+std::string Text(fuzz::FuzzInput& in) {
+    std::u32string text = engine::DecodeUtf8(in.Piece());
+    std::erase_if(text, [](char32_t c) {
+        return c == 0 || (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE ||
+               c > 0x10FFFF;
+    });
+    return engine::EncodeUtf8(text);
+}
 
 sdbus::Variant MakeValue(fuzz::FuzzInput& in) {
     switch (in.Byte() % 10) {

@@ -156,10 +156,13 @@ BackendServer::BackendServer(BackendServerOptions options)
         res.set_header("Content-Length", std::to_string(res.body.size()));
         return res.status;
     });
+    // Always "handled": the library then gives the reply its length, also on
+    // paths that otherwise write a body without one (a refused
+    // "Expect: 100-continue").
     http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        res.set_content(FailEnvelope(res.status, res.status == 404 ? "no such path" : "request refused").dump(),
-                        "application/json; charset=utf-8");
+        if (res.body.empty())
+            res.set_content(FailEnvelope(res.status, res.status == 404 ? "no such path" : "request refused").dump(),
+                            "application/json; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     }));
 }
@@ -278,9 +281,11 @@ bool BackendServer::RefuseEarly(const httplib::Request& req, httplib::Response& 
     const size_t limit = route ? route->bodyLimit : kDefaultBodyLimit;
     BackendCall call{req, res, *this, std::nullopt};
     auto length = AnnouncedLength(req);
+    // Without a body the route's own token check comes soon enough.
+    const bool body = length ? *length > 0 : req.has_header("Transfer-Encoding");
     if (length && *length > limit) {
         call.Fail(413, "the request body is larger than " + std::to_string(limit) + " bytes", 413);
-    } else if (route && !CheckToken(call, route->rule)) {
+    } else if (body && route && !CheckToken(call, route->rule)) {
         // answered by CheckToken
     } else {
         GuardedHttpServer::LimitBodyOfCurrentRequest(limit);
