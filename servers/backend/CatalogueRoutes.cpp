@@ -633,8 +633,9 @@ public:
                                                [&](const Label& l) { return l.group == group; }))
                 continue;
             bool ok = true;
-            for (const auto& [parent, set] : wanted) {
-                (void)parent;
+            // A plain name for the set: clang 14 cannot capture a structured binding.
+            for (const auto& entry : wanted) {
+                const auto& set = entry.second;
                 if (std::none_of(course.labels.begin(), course.labels.end(),
                                  [&](const Label& l) { return set.count(l.uuid) > 0; })) {
                     ok = false;
