@@ -3,6 +3,7 @@
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
+#include "account/settings/SettingPages.h"
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
@@ -230,6 +231,9 @@ void RegisterAppScenes(engine::App& app) {
     RegisterLoginTemplates();
     H5UIView::RegisterTemplate();
     RegisterCourseCardTemplates();
+    // Before the home templates: the settings area's "my" tab stand-in
+    // (with its settings button) takes the place of the plain one.
+    RegisterSettingTemplates();
     // The base page with the tab bar, and the home tab.
     RegisterHomeTemplates();
     auto build = [](SceneKind kind) {
