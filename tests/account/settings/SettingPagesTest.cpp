@@ -1,4 +1,11 @@
 #include "account/login/LoginSceneFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/canvas/Canvas.h"
+#include "engine/render/Offscreen.h"
+#include "ui/theme/Theme.h"
 #include "account/settings/SettingPages.h"
 #include "training/home/HomePageBottomView.h"
 #include "shell/MorvexaUIComponent.h"
@@ -201,6 +208,53 @@ TEST_F(SettingPagesTest, ScreenModeKeepsTheLastSwitchAndShowsItOnReopening) {
         GameEntry::UIStack->Back();
         h.Step();
     }
+}
+
+}  // namespace
+
+namespace {
+
+engine::TexturePtr Shoot(const std::string& name) {
+    engine::Canvas::ForceUpdateCanvases();
+    engine::OffscreenRenderer target(engine::Screen::width(), engine::Screen::height());
+    target.Render(theme::color::Background);
+    if (const char* dir = std::getenv("MORVEXA_TEST_SCREENSHOTS"); dir && *dir) {
+        std::filesystem::create_directories(dir);
+        target.SavePng(std::filesystem::path(dir) / (name + ".png"));
+    }
+    return target.ReadPixels();
+}
+
+bool Near(const engine::TexturePtr& picture, engine::Vec2 point, engine::Color c, int tolerance = 10) {
+    auto p = picture->GetPixel(static_cast<int>(point.x), picture->Height() - 1 - static_cast<int>(point.y));
+    auto byte = [](float v) { return static_cast<int>(v * 255 + 0.5f); };
+    return std::abs(p.r - byte(c.r)) <= tolerance && std::abs(p.g - byte(c.g)) <= tolerance &&
+           std::abs(p.b - byte(c.b)) <= tolerance;
+}
+
+TEST_F(SettingPagesTest, ScreenshotsOfTheHubAndTheLanguagePageWithTheStoredEntryChecked) {
+    ASSERT_TRUE(EnterMain());
+    auto* hub = OpenHub();
+    ASSERT_NE(hub, nullptr);
+    h.RunFor(0.5);
+    EXPECT_GT(engine::Screen::height(), engine::Screen::width()) << "portrait";
+    auto shot = Shoot("settings-hub");
+    auto row = ui.ScreenPoint(PathOf(hub, kRows + "About"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(Near(shot, {row->x, row->y}, theme::color::Surface)) << "rows on the surface colour";
+
+    auto* page = TapRow<E00_1_LanguageSetting>(hub, "LanguageListBtn");
+    ASSERT_NE(page, nullptr);
+    h.RunFor(0.5);
+    auto language = Shoot("settings-language");
+    auto check = ui.ScreenPoint(PathOf(page, kRows + "Language_" + Stored() + "/Check"));
+    ASSERT_TRUE(check);
+    bool accent = false;
+    for (int dx = -12; dx <= 12 && !accent; dx += 2)
+        for (int dy = -12; dy <= 12 && !accent; dy += 2)
+            accent = Near(language, {check->x + dx, check->y + dy}, theme::color::Primary, 24);
+    EXPECT_TRUE(accent) << "the stored language wears the check mark";
+    Settle();
 }
 
 }  // namespace
