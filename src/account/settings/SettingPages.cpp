@@ -1,5 +1,7 @@
 #include "account/settings/SettingPages.h"
 
+#include "account/settings/MovementInformation.h"
+
 #include "backend/api/MorvexaWebAPI.h"
 #include "engine/canvas/Layout.h"
 #include "engine/canvas/LayoutGroup.h"
@@ -205,6 +207,7 @@ public:
 }  // namespace
 
 void RegisterSettingTemplates() {
+    RegisterMovementInformationTemplates();
     engine::Templates::Register(UIFormAssetNames::UIView_E00_SettingHome, [](GameObject& root) {
         auto* column = PageColumn(root, L("Settings"));
         auto* form = root.AddComponent<SettingHomeForm>();

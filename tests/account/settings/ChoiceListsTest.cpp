@@ -95,3 +95,26 @@ TEST_F(ChoiceListsTest, PurposesAndPartsAreSeveralChoicesAndIgnoreIndicesBeyondT
 }
 
 }  // namespace
+
+#include "account/settings/HealthUnits.h"
+
+namespace {
+
+TEST(HealthUnitsTest, PickedValuesStoreTheNearestUnitAndPrintShortest) {
+    using namespace health_units;
+    EXPECT_EQ(KilogramsToGrams(64.2f), 64200) << "not one gram short";
+    EXPECT_EQ(CentimetresToMillimetres(180.0f), 1800);
+    EXPECT_EQ(CentimetresToMillimetres(175.5f), 1755);
+    // Every value of a 0.1 ruler (as the ruler forms it) stores its own grams.
+    for (int step = 300; step < 1500; ++step) {
+        const float kg = static_cast<float>(step / 10.0);
+        EXPECT_EQ(KilogramsToGrams(kg), step * 100) << kg;
+        EXPECT_EQ(CentimetresToMillimetres(kg), step) << kg;
+    }
+    EXPECT_EQ(HeightText(1755), "175.5cm");
+    EXPECT_EQ(HeightText(1800), "180cm");
+    EXPECT_EQ(WeightText(64200), "64.2kg");
+    EXPECT_EQ(WeightText(0), "0kg");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "engine/canvas/Canvas.h"
 #include "engine/render/Offscreen.h"
 #include "ui/theme/Theme.h"
+#include "account/settings/MovementInformation.h"
 #include "account/settings/SettingPages.h"
 #include "training/home/HomePageBottomView.h"
 #include "shell/MorvexaUIComponent.h"
@@ -255,6 +256,66 @@ TEST_F(SettingPagesTest, ScreenshotsOfTheHubAndTheLanguagePageWithTheStoredEntry
             accent = Near(language, {check->x + dx, check->y + dy}, theme::color::Primary, 24);
     EXPECT_TRUE(accent) << "the stored language wears the check mark";
     Settle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingPagesTest, MovementChoicesReachTheServerAsPositions) {
+    ASSERT_TRUE(EnterMain());
+    auto* hub = OpenHub();
+    ASSERT_NE(hub, nullptr);
+    auto* info = TapRow<MyInfoForm>(hub, "MyInfoBtn");
+    ASSERT_NE(info, nullptr);
+    auto* page = TapRow<MovementInformationForm>(info, "MovementInformation");
+    ASSERT_NE(page, nullptr);
+    Settle();
+    auto* user = GameEntry::UserData.Get();
+    ASSERT_TRUE(user->GetSysExperienceSports());
+
+    // Nothing stored: the first experience is preselected and saved as 0.
+    ASSERT_TRUE(ui.Tap(PathOf(page, kRows + "ExperienceSportsBtn")));
+    h.Step();
+    auto* experience = engine::GameObject::FindObjectOfType<ExperienceSportsPop>();
+    ASSERT_NE(experience, nullptr);
+    EXPECT_EQ(experience->SelectExperienceSports->GetValue(), 0);
+    ASSERT_TRUE(experience->SelectExperienceSports->toggles[0]->isOn());
+    ASSERT_TRUE(ui.Tap(experience->gameObject()->Path() + "/Panel/SaveBtn"));
+    Settle();
+    const size_t sets = client->Count("updateUserSportsSet");
+    EXPECT_GE(sets, 1u);
+
+    // Purposes: two picked, then a round trip through the server.
+    ASSERT_TRUE(ui.Tap(PathOf(page, kRows + "TrainingPurposeBtn")));
+    h.Step();
+    auto* purpose = engine::GameObject::FindObjectOfType<SportPurposePop>();
+    ASSERT_NE(purpose, nullptr);
+    ASSERT_GE(purpose->SelectSportPurpose->toggles.size(), 3u);
+    h.RunFor(0.5);  // the pop-up's show animation
+    Shoot("settings-purpose");
+    ASSERT_TRUE(ui.Tap(purpose->SelectSportPurpose->toggles[0]->gameObject()->Path()));
+    ASSERT_TRUE(ui.Tap(purpose->SelectSportPurpose->toggles[2]->gameObject()->Path()));
+    ASSERT_TRUE(ui.Tap(purpose->gameObject()->Path() + "/Panel/SaveBtn"));
+    Settle();
+    Pump([&] { return user->GetSportPurpose() == std::vector<int>{0, 2}; });
+    EXPECT_EQ(user->GetSportPurpose(), (std::vector<int>{0, 2}));
+    // Fetched again from the server: the stored choice comes back.
+    bool done = false;
+    user->InitUserData([&] { done = true; }, [&] { done = true; });
+    ASSERT_TRUE(Pump([&] { return done; }));
+    EXPECT_EQ(user->GetSportPurpose(), (std::vector<int>{0, 2}));
+
+    // Parts: none chosen saves an empty choice.
+    ASSERT_TRUE(ui.Tap(PathOf(page, kRows + "DontMovePartsBtn")));
+    h.Step();
+    auto* parts = engine::GameObject::FindObjectOfType<DontMovePartsPop>();
+    ASSERT_NE(parts, nullptr);
+    EXPECT_TRUE(parts->SelectDontMoveParts->GetValue().empty());
+    ASSERT_TRUE(ui.Tap(parts->gameObject()->Path() + "/Panel/SaveBtn"));
+    Settle();
+    EXPECT_TRUE(user->GetDontMoveParts().empty());
+    EXPECT_GT(client->Count("updateUserSportsSet"), sets);
 }
 
 }  // namespace
