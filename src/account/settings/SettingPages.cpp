@@ -255,7 +255,6 @@ void RegisterSettingTemplates() {
 
     StandIn(UIFormAssetNames::UIView_E04_AbotePage, "About");
     StandIn(UIFormAssetNames::UIView_E02_5_HeartRateBelt, "Heart rate belt");
-    StandIn(UIFormAssetNames::UIView_F03_SelectDate, "Newcomer set-up");
     StandIn(UIFormAssetNames::UIView_E02_1_PersonalData, "Personal data");
     StandIn(UIFormAssetNames::UIView_E02_2_AccountAndSecurity, "Account and security");
     StandIn(UIFormAssetNames::UIView_E02_3_HealthData, "Health data");
