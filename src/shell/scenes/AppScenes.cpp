@@ -4,6 +4,7 @@
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
+#include "account/settings/SettingPages.h"
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
@@ -256,6 +257,9 @@ void RegisterAppScenes(engine::App& app) {
     CourseResolveC04::RegisterTemplate();
     D01_Form::RegisterTemplate();
     DetailsStandIns::Register();
+    // Before the home templates: the settings area's "my" tab stand-in
+    // (with its settings button) takes the place of the plain one.
+    RegisterSettingTemplates();
     // The base page with the tab bar, the home tab and the course pages.
     RegisterHomeTemplates();
     RegisterFitnessTemplates();
