@@ -1,0 +1,162 @@
+#include "training/workout/WorkoutTemplates.h"
+
+#include <any>
+#include <memory>
+
+#include "engine/canvas/Image.h"
+#include "engine/canvas/RectTransform.h"
+#include "engine/canvas/Text.h"
+#include "engine/core/Templates.h"
+#include "framework/DataNodeComponent.h"
+#include "shell/DataNodeVariables.h"
+#include "shell/GameEntry.h"
+#include "shell/UIFormAssetNames.h"
+#include "training/handover/WorkoutHandOver.h"
+#include "training/workout/D03_Form.h"
+#include "training/workout/WorkoutFigures.h"
+#include "training/workout/WorkoutPoses.h"
+#include "ui/theme/PageKit.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::Vec2;
+using theme::TextRole;
+namespace color = theme::color;
+
+std::string L(const char* key) { return GameEntry::GetLocalText(key); }
+
+engine::RectTransform* Box(GameObject& parent, const std::string& name, Vec2 pos, Vec2 boxSize) {
+    auto* go = GameObject::Create(name, &parent);
+    auto* rect = go->ReplaceTransform<engine::RectTransform>();
+    rect->set_anchoredPosition(pos);
+    rect->set_sizeDelta(boxSize);
+    return rect;
+}
+
+engine::Text* Label(GameObject& parent, const std::string& name, const std::string& text, TextRole role, Vec2 pos,
+                    Vec2 boxSize, engine::Color colour = color::TextPrimary,
+                    engine::TextAnchor anchor = engine::TextAnchor::MiddleCenter) {
+    auto* box = Box(parent, name, pos, boxSize);
+    return theme::AddLabel(*box->gameObject(), "Text", text, role, colour, anchor);
+}
+
+// A round icon button whose object name is the button message.
+engine::Button* IconButton(GameObject& parent, const std::string& name, std::string_view icon, Vec2 pos) {
+    auto* box = Box(parent, name, pos, {120, 120});
+    theme::MakeRounded(*box->gameObject(), color::Surface, 60);
+    auto* button = box->gameObject()->AddComponent<engine::Button>();
+    theme::AddIcon(*box->gameObject(), "Icon", icon, 64, color::TextPrimary);
+    return button;
+}
+
+// A figure tile: a caption above a large value.
+engine::Text* Figure(GameObject& parent, const std::string& name, const std::string& caption, std::string_view icon,
+                     Vec2 pos) {
+    auto* tile = theme::AddPanel(parent, name, color::Surface, theme::radius::Large, {300, 150});
+    tile->rectTransform()->set_anchoredPosition(pos);
+    theme::AddIcon(*tile->gameObject(), "Icon", icon, 48, color::Primary, {-100, 30});
+    Label(*tile->gameObject(), "Caption", caption, TextRole::Caption, {30, 30}, {200, 50}, color::TextSecondary,
+          engine::TextAnchor::MiddleLeft);
+    return Label(*tile->gameObject(), "Value", "0", TextRole::Title, {0, -30}, {260, 70});
+}
+
+MatchPose* Matcher(GameObject& root, const std::string& name, std::string target) {
+    auto* go = GameObject::Create(name, &root);
+    auto* matcher = go->AddComponent<MatchPose>();
+    if (!target.empty()) matcher->_orgSSIData.push_back(std::move(target));
+    return matcher;
+}
+
+void BuildD03(GameObject& root) {
+    theme::SetUpPage(root, UIViewForm::bgBlack);
+    auto* form = root.AddComponent<D03_Form>();
+    form->UIDirection = UIDirection::Horizontal;
+    form->FeedBackComp = root.AddComponent<Morvexa::FeedBack>();
+    form->ReplayComp = root.AddComponent<Morvexa::Replay>();
+    form->HearCalculation = root.AddComponent<Morvexa::HearCalculation>();
+    form->MatchPoseQuit = Matcher(root, "MatchPoseQuit", WorkoutPoses::QuitPose());
+    form->MatchPoseContinue = Matcher(root, "MatchPoseContinue", WorkoutPoses::ContinuePose());
+    form->MatchPoseLeft = Matcher(root, "MatchPoseLeft", WorkoutPoses::LeftPose());
+    form->MatchPoseRight = Matcher(root, "MatchPoseRight", WorkoutPoses::RightPose());
+
+    // The user's camera picture fills the right half, mirrored as a mirror is.
+    auto* camera = Box(root, "CameraImage", {480, -40}, {960, 720});
+    form->CameraImage = camera->gameObject()->AddComponent<engine::RawImage>();
+    camera->localScale = {-1, 1, 1};
+
+    auto bar = theme::AddTitleBar(root, "");
+    form->CourseNameText = bar.title;
+    form->CurrentCourseVideoText = Label(*bar.root, "CurrentCourseVideoText", "", TextRole::Body, {600, 0}, {200, 80},
+                                         color::TextSecondary);
+    form->PauseButton = IconButton(*bar.root, "PauseButton", "pause", {860, 0});
+    form->ResolveButton = IconButton(*bar.root, "ResolveButton", "menu_book", {-600, 0})->gameObject();
+    IconButton(*bar.root, "setting", "settings", {-740, 0});
+
+    // The figures down the left edge; the dial's needle turns with the heart rate.
+    form->DataCal = Figure(root, "DataCal", L("Calories"), "local_fire_department", {-780, 260});
+    form->DataHeartRate = Figure(root, "DataHeartRate", L("Heart rate"), "favorite", {-780, 80});
+    auto* dial = theme::AddPanel(root, "Dial", color::Surface, 110, {220, 220});
+    dial->rectTransform()->set_anchoredPosition({-780, -160});
+    auto* needle = Box(*dial->gameObject(), "DataExerciseIntensity", {}, {12, 200});
+    needle->set_pivot({0.5f, 0.0f});
+    needle->gameObject()->AddComponent<engine::Image>()->set_color(color::Primary);
+    form->DataExerciseIntensity = needle;
+
+    auto* scorePanel = theme::AddPanel(root, "ScorePanel", color::Surface, theme::radius::Large, {260, 180});
+    scorePanel->rectTransform()->set_anchoredPosition({-780, -400});
+    Label(*scorePanel->gameObject(), "Caption", L("Score"), TextRole::Caption, {0, 50}, {220, 50},
+          color::TextSecondary);
+    form->ScoreText = Label(*scorePanel->gameObject(), "ScoreText", "00", TextRole::Display, {0, -20}, {220, 100});
+    form->ScorePanel = scorePanel->gameObject();
+
+    // The pause panel: quit, previous, continue, next.
+    auto* pause = GameObject::Create("PauseUI", &root);
+    pause->ReplaceTransform<engine::RectTransform>()->Stretch();
+    pause->AddComponent<engine::Image>()->set_color(color::Overlay);
+    Label(*pause, "Title", L("Paused"), TextRole::Display, {0, 260}, {900, 120});
+    theme::AddSecondaryButton(*pause, "QuitCourse", L("Quit"), {-560, -40}, {320, 112});
+    theme::AddSecondaryButton(*pause, "LastVideo", L("Previous"), {-190, -40}, {320, 112});
+    theme::AddPrimaryButton(*pause, "ContinueCourse", L("Continue"), {190, -40}, {320, 112});
+    theme::AddSecondaryButton(*pause, "NextVideo", L("Next"), {560, -40}, {320, 112});
+    form->PauseUI = pause;
+}
+
+// Until the results pages exist: the figures the workout handed over.
+class D06_StandIn : public UIViewForm {
+public:
+    engine::Text* Figures = nullptr;
+
+    void OnOpen(const std::any& userData) override {
+        UIViewForm::OnOpen(userData);
+        std::string text;
+        auto* node = GameEntry::DataNode.Get();
+        if (auto* log = node ? node->GetData<VarTMorvexaUserVideoPlayLog>(VarTMorvexaUserVideoPlayLog::VarName) : nullptr)
+            text = "Total " + std::to_string(log->Value.totalScore) + "   Accuracy " +
+                   std::to_string(log->Value.accuracyScore) + "   Calories " + std::to_string(log->Value.calorieScore) +
+                   "   Time " + std::to_string(log->Value.playTime) + " s";
+        if (auto* heart = node ? node->GetData<VarD06_HeartData>(VarD06_HeartData::VarName) : nullptr)
+            text += "\nHeart rate " + FormatFixed(heart->Value.AvgHeartRate, 0) + " avg, " +
+                    FormatFixed(heart->Value.MaxHeartRate, 0) + " max";
+        if (const auto* data = std::any_cast<std::shared_ptr<D06_OpenData>>(&userData); data && *data)
+            text += "\nReplay units " + std::to_string((*data)->AllVideo.size()) + ": " +
+                    std::to_string((*data)->GoodReplay.size()) + " good, " + std::to_string((*data)->BadReplay.size()) +
+                    " to improve";
+        if (Figures) Figures->set_text(text);
+    }
+};
+
+void BuildD06StandIn(GameObject& root) {
+    theme::SetUpPage(root);
+    auto* form = root.AddComponent<D06_StandIn>();
+    form->UIDirection = UIDirection::Horizontal;
+    theme::AddTitleBar(root, L("Workout results"));
+    form->Figures = Label(root, "Figures", "", TextRole::Title, {0, 0}, {1600, 500});
+}
+
+}  // namespace
+
+void RegisterWorkoutTemplates() {
+    engine::Templates::Register(UIFormAssetNames::View_D03, BuildD03);
+    engine::Templates::Register(UIFormAssetNames::View_D06, BuildD06StandIn);
+}

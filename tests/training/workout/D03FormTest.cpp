@@ -1,0 +1,235 @@
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "backend/api/HttpRequest.h"
+#include "backend/api/MorvexaWebAPI.h"
+#include "engine/canvas/Screen.h"
+#include "engine/canvas/Text.h"
+#include "engine/canvas/UiDriver.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Templates.h"
+#include "engine/popup/PopupKit.h"
+#include "engine/popup/UIPopup.h"
+#include "engine/video/FakeVideoPlayer.h"
+#include "framework/Framework.h"
+#include "platform/http/FakeHttpClient.h"
+#include "shell/DataNodeVariables.h"
+#include "shell/GameEntry.h"
+#include "shell/MorvexaConfig.h"
+#include "shell/MorvexaUIComponent.h"
+#include "shell/OnCatchPoseEvent.h"
+#include "shell/UIFormAssetNames.h"
+#include "shell/UIStack.h"
+#include "support/ApiAddresses.h"
+#include "support/HeadlessApp.h"
+#include "training/handover/WorkoutHandOver.h"
+#include "training/video/VideoManager.h"
+#include "training/workout/D03_Form.h"
+#include "training/workout/WorkoutTemplates.h"
+
+namespace {
+
+using Names = UIFormAssetNames;
+const std::string kOnTop = "Test/OnTop";
+
+// The workout page against a scripted backend and the fake player: the
+// scoring model and play addresses come back at once (or fail), and every
+// play log the page posts is kept.
+class D03FormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Screen::Reset();
+        RegisterWorkoutTemplates();
+        engine::Templates::Register(kOnTop, [](engine::GameObject& root) { root.AddComponent<UIViewForm>(); });
+        UIStack::RegisterPopupTemplates();
+        fw::FrameworkOptions options;
+        options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
+            return go.AddComponent<MorvexaUIComponent>();
+        };
+        fw::BuildFramework(options);
+        engine::GameObject::Create("UIStack")->AddComponent<UIStack>();
+        auto* videoGo = engine::GameObject::Create("Video");
+        player = videoGo->AddComponent<engine::FakeVideoPlayer>();
+        player->defaultDuration = 20;
+        auto* video = videoGo->AddComponent<VideoManager>();
+        h.Step();
+        GameEntry::PublishAll();
+        GameEntry::Video = video;
+        GameEntry::UI->AddUIGroup(MorvexaConfig::UIGroupName);
+
+        addresses = testing_support::PointApiAt(h.dataFolder() / "addr.json", "http://127.0.0.1:9");
+        fake = std::make_shared<platform::FakeHttpClient>(h.app().Queue());
+        fake->SetAutoAnswer([this](const platform::HttpClientRequest& r) -> std::optional<platform::HttpOutcome> {
+            if (r.url.find("getSSIModel") != std::string::npos)
+                return platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"ok","data":{"detectBlockRediss":[]}})");
+            if (r.url.find("userVideoPlayLog/save") != std::string::npos) {
+                savedLogs.push_back(r.url);
+                return platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"ok","data":{}})");
+            }
+            if (urlsFail) return platform::HttpOutcome::Reply(500, "");
+            return platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"ok","data":{"url1280":"sample-720.mp4"}})");
+        });
+        HttpRequest::SetClient(fake);
+
+        backend::CourseDetailsInfo course;
+        course.courseInfo.uuid = "course-1";
+        backend::TMorvexaVideo v;
+        v.uuid = "video-1";
+        v.videoName = "Warm-up";
+        v.calorie = "120";
+        v.videoType = "01";
+        course.videoList = {v, v};
+        GameEntry::DataNode->SetData(DataNoteConfig::CurrentCourseDetailsInfo, fw::MakeVar<VarCourseDetailsInfo>(course));
+        GameEntry::DataNode->SetData(DataNoteConfig::CurrentCourseDetailsInfoVideoIndex, fw::MakeVar<fw::VarInt32>(1));
+    }
+    void TearDown() override {
+        HttpRequest::SetClient(nullptr);
+        MorvexaWebAPI::SetAddresses(nullptr);
+        GameEntry::ClearAll();
+        GameEntry::Video = nullptr;
+        engine::Templates::Clear();
+        engine::PopupKit::Clear();
+        engine::Screen::Reset();
+    }
+
+    // The page below stands for the mode chooser the workout returns to.
+    D03_Form* Open() {
+        GameEntry::UIStack->PushAndOpen(kOnTop);
+        GameEntry::UIStack->PushAndOpen(Names::View_D03);
+        h.RunFor(0.5);
+        return dynamic_cast<D03_Form*>(GameEntry::UIStack->CurrentPanel());
+    }
+    std::string Path(D03_Form* form, const std::string& child) { return form->gameObject()->Path() + "/" + child; }
+    std::string Text(D03_Form* form, const std::string& child) {
+        auto* go = engine::UiDriver().Find(Path(form, child));
+        auto* text = go ? go->GetComponentInChildren<engine::Text>() : nullptr;
+        return text ? text->text() : "<none>";
+    }
+    bool LoadingShown() {
+        auto& pop = GameEntry::UIStack->loadingPop;
+        return engine::UIPopup::IsAlive(pop) && pop->gameObject()->activeInHierarchy() && pop->isVisible();
+    }
+    template <class V>
+    V* Node(const char* name) {
+        return GameEntry::DataNode->GetData<V>(name);
+    }
+
+    testing_support::HeadlessApp h;
+    engine::FakeVideoPlayer* player = nullptr;
+    std::unique_ptr<backend::ServerAddresses> addresses;
+    std::shared_ptr<platform::FakeHttpClient> fake;
+    std::vector<std::string> savedLogs;
+    bool urlsFail = false;
+};
+
+TEST_F(D03FormTest, OpensPlaysAndPausesAndContinuesByButton) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(player->url(), "sample-720.mp4");
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(form->state(), ED03State::Play);
+    EXPECT_EQ(form->CourseNameText->text(), "Warm-up");
+    EXPECT_EQ(form->CurrentCourseVideoText->text(), "2/2");
+    EXPECT_EQ(form->ScoreText->text(), "00");
+    EXPECT_FALSE(form->PauseUI->activeSelf());
+    EXPECT_FALSE(form->ResolveButton->activeSelf()) << "no teaching segments";
+    EXPECT_TRUE(Node<VarDetectRedis>(DataNoteConfig::CurrentSSI));
+
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/PauseButton")));
+    EXPECT_EQ(form->state(), ED03State::Pause);
+    EXPECT_TRUE(form->PauseUI->activeSelf());
+    h.RunFor(0.2);
+    EXPECT_FALSE(player->isPlaying());
+    ASSERT_TRUE(ui.Tap(Path(form, "PauseUI/ContinueCourse")));
+    h.RunFor(0.2);
+    EXPECT_EQ(form->state(), ED03State::Play);
+    EXPECT_FALSE(form->PauseUI->activeSelf());
+    EXPECT_TRUE(player->isPlaying());
+}
+
+TEST_F(D03FormTest, CaloriesSurviveAPageOnTopAndRestartWithTheNextWorkout) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    h.RunFor(5);
+    const float calories = form->HearCalculation->totalCal();
+    EXPECT_GT(calories, 0.0f);
+    GameEntry::UIStack->PushAndOpen(kOnTop);
+    h.Step();
+    EXPECT_FALSE(form->Visible());
+    GameEntry::UIStack->Back();
+    h.Step();
+    ASSERT_TRUE(form->Visible());
+    EXPECT_GE(form->HearCalculation->totalCal(), calories) << "covering the page kept the calories";
+}
+
+TEST_F(D03FormTest, TheEndOfTheVideoHandsOverAndOpensTheResults) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(h.RunUntil([&] { return GameEntry::UIStack->CurrentPanel() != form; }, 30, 0.1f));
+    auto* log = Node<VarTMorvexaUserVideoPlayLog>(VarTMorvexaUserVideoPlayLog::VarName);
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Value.totalScore, 33) << "no unit scored";
+    EXPECT_EQ(log->Value.accuracyScore, 0);
+    EXPECT_EQ(log->Value.amountExercise, "0");
+    EXPECT_EQ(log->Value.isComplete, "1");
+    EXPECT_EQ(log->Value.playStyle, "1");
+    EXPECT_EQ(log->Value.playTime, 20);
+    EXPECT_EQ(log->Value.courseUuid, "course-1");
+    EXPECT_EQ(log->Value.videoUuid, "video-1");
+    EXPECT_GT(log->Value.calorieScore, 0);
+    EXPECT_TRUE(Node<VarD06_HeartData>(VarD06_HeartData::VarName));
+    EXPECT_TRUE(savedLogs.empty()) << "the results page posts the finished log";
+    auto* results = GameEntry::UIStack->CurrentPanel();
+    ASSERT_TRUE(results);
+    EXPECT_NE(results->gameObject()->name().find("View_D06"), std::string::npos);
+}
+
+TEST_F(D03FormTest, BackPostsThePartialLogAtOnce) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    h.RunFor(6.0, 0.1f);
+    form->Back();
+    h.RunFor(0.3);
+    ASSERT_EQ(savedLogs.size(), 1u);
+    auto* log = Node<VarTMorvexaUserVideoPlayLog>(VarTMorvexaUserVideoPlayLog::VarName);
+    ASSERT_TRUE(log);
+    EXPECT_NEAR(log->Value.playTime, 6, 1);
+    EXPECT_EQ(log->Value.isComplete, "0.3");
+    EXPECT_EQ(log->Value.amountExercise, "0");
+}
+
+TEST_F(D03FormTest, AUrlFailureHidesTheCourseLoadingPopUp) {
+    urlsFail = true;
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    h.RunFor(0.5);
+    EXPECT_FALSE(LoadingShown()) << "the loading pop-up would take every touch";
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(D03FormTest, PoseButtonsActOnlyInTheirState) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    form->MatchPoseContinue->OnEndMatchEvent.Invoke(true);
+    form->MatchPoseRight->OnEndMatchEvent.Invoke(true);
+    EXPECT_EQ(form->state(), ED03State::Play) << "continue, left and right do nothing while playing";
+    EXPECT_EQ(GameEntry::UIStack->CurrentPanel(), form);
+    form->MatchPoseQuit->OnEndMatchEvent.Invoke(false);
+    EXPECT_EQ(form->state(), ED03State::Play) << "only a success acts";
+    form->MatchPoseQuit->OnEndMatchEvent.Invoke(true);
+    EXPECT_EQ(form->state(), ED03State::Pause);
+    form->MatchPoseContinue->OnEndMatchEvent.Invoke(true);
+    EXPECT_EQ(form->state(), ED03State::Play);
+    form->MatchPoseQuit->OnEndMatchEvent.Invoke(true);
+    form->MatchPoseQuit->OnEndMatchEvent.Invoke(true);
+    h.Step();
+    EXPECT_NE(GameEntry::UIStack->CurrentPanel(), form) << "the quit pose while paused closes the page";
+    EXPECT_TRUE(savedLogs.empty());
+}
+
+}  // namespace
