@@ -150,12 +150,19 @@ BackendServer::BackendServer(BackendServerOptions options)
     // A client that waits for "100 Continue" before its body hears the
     // refusal instead.
     http_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
-        return RefuseEarly(req, res) ? res.status : 100;
+        if (!RefuseEarly(req, res)) return 100;
+        // The library writes this answer without a length of its own, so a
+        // client could not tell where the envelope ends.
+        res.set_header("Content-Length", std::to_string(res.body.size()));
+        return res.status;
     });
+    // Always "handled": the library then gives the reply its length, also on
+    // paths that otherwise write a body without one (a refused
+    // "Expect: 100-continue").
     http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        res.set_content(FailEnvelope(res.status, res.status == 404 ? "no such path" : "request refused").dump(),
-                        "application/json; charset=utf-8");
+        if (res.body.empty())
+            res.set_content(FailEnvelope(res.status, res.status == 404 ? "no such path" : "request refused").dump(),
+                            "application/json; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     }));
 }
@@ -274,9 +281,11 @@ bool BackendServer::RefuseEarly(const httplib::Request& req, httplib::Response& 
     const size_t limit = route ? route->bodyLimit : kDefaultBodyLimit;
     BackendCall call{req, res, *this, std::nullopt};
     auto length = AnnouncedLength(req);
+    // Without a body the route's own token check comes soon enough.
+    const bool body = length ? *length > 0 : req.has_header("Transfer-Encoding");
     if (length && *length > limit) {
         call.Fail(413, "the request body is larger than " + std::to_string(limit) + " bytes", 413);
-    } else if (route && !CheckToken(call, route->rule)) {
+    } else if (body && route && !CheckToken(call, route->rule)) {
         // answered by CheckToken
     } else {
         GuardedHttpServer::LimitBodyOfCurrentRequest(limit);

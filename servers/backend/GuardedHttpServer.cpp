@@ -188,11 +188,12 @@ void GuardedHttpServer::StopConnections() {
     Wake();
     if (watcher_.joinable()) watcher_.join();
     std::vector<std::unique_ptr<Connection>> left;
+    for (auto& [fd, conn] : waiting_) left.push_back(std::move(conn));
+    waiting_.clear();
+    waitingCount_ = 0;
     {
-        std::lock_guard lock(mutex_);
-        for (auto& [fd, conn] : waiting_) left.push_back(std::move(conn));
+        std::lock_guard lock(incomingMutex_);
         for (auto& conn : incoming_) left.push_back(std::move(conn));
-        waiting_.clear();
         incoming_.clear();
     }
     for (auto& conn : left) Close(std::move(conn), false);
@@ -210,8 +211,8 @@ void GuardedHttpServer::CloseCurrentConnectionAfterReply() {
 }
 
 size_t GuardedHttpServer::WaitingConnections() const {
-    std::lock_guard lock(mutex_);
-    return waiting_.size() + incoming_.size();
+    std::lock_guard lock(incomingMutex_);
+    return waitingCount_ + incoming_.size();
 }
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
@@ -225,7 +226,7 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
 void GuardedHttpServer::Watch(std::unique_ptr<Connection> conn) {
     if (stopping_) return Close(std::move(conn), false);
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(incomingMutex_);
         incoming_.push_back(std::move(conn));
     }
     Wake();
@@ -242,7 +243,7 @@ void GuardedHttpServer::WatchLoop() {
     auto lastSweep = Clock::now();
 
     // Hands a connection whose head is here to a worker; closes one that
-    // left. Called with the lock held; the connection is in waiting_.
+    // left. The connection is in waiting_.
     auto check = [&](int fd) {
         auto it = waiting_.find(fd);
         if (it == waiting_.end()) return;
@@ -257,6 +258,7 @@ void GuardedHttpServer::WatchLoop() {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
         auto conn = std::move(it->second);
         waiting_.erase(it);
+        --waitingCount_;
         if (!ready) {
             ::close(conn->fd);
             return;
@@ -268,10 +270,16 @@ void GuardedHttpServer::WatchLoop() {
     while (!stopping_) {
         int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), kTick);
         if (stopping_) break;
-        std::lock_guard lock(mutex_);
-        while (!incoming_.empty()) {
-            auto conn = std::move(incoming_.front());
-            incoming_.pop_front();
+        std::deque<std::unique_ptr<Connection>> arrived;
+        {
+            std::lock_guard lock(incomingMutex_);
+            arrived.swap(incoming_);
+            // Counted as waiting before they leave incoming_'s count.
+            waitingCount_ += arrived.size();
+        }
+        while (!arrived.empty()) {
+            auto conn = std::move(arrived.front());
+            arrived.pop_front();
             int fd = conn->fd;
             epoll_event ev{};
             ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
@@ -280,6 +288,7 @@ void GuardedHttpServer::WatchLoop() {
             if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
                 ::close(fd);
                 waiting_.erase(fd);
+                --waitingCount_;
                 continue;
             }
             // Bytes kept from the previous request, or sent before the watch
@@ -303,6 +312,7 @@ void GuardedHttpServer::WatchLoop() {
                     ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
                     ::close(it->first);
                     it = waiting_.erase(it);
+                    --waitingCount_;
                 } else {
                     ++it;
                 }

@@ -65,9 +65,12 @@ private:
     int epoll_ = -1;
     int wake_ = -1;
     std::atomic<bool> stopping_{false};
-    mutable std::mutex mutex_;
+    // Only the watcher thread touches waiting_; workers hand connections in
+    // through incoming_, so they never wait while the watcher looks at data.
     std::unordered_map<int, std::unique_ptr<Connection>> waiting_;  // by socket
-    std::deque<std::unique_ptr<Connection>> incoming_;               // to add to the watch
+    std::atomic<size_t> waitingCount_{0};
+    mutable std::mutex incomingMutex_;
+    std::deque<std::unique_ptr<Connection>> incoming_;  // to add to the watch
     std::unique_ptr<httplib::ThreadPool> workers_;
     std::thread watcher_;
 };

@@ -285,6 +285,9 @@ struct Session : std::enable_shared_from_this<Session> {
 void RoomServer::Core::Accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (ec) return;  // closed by Stop
+        // Media frames go out at once, not when a segment fills.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         auto s = std::make_shared<Session>(*this, std::move(socket));
         {
             std::lock_guard lock(mutex);

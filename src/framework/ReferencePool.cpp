@@ -1,6 +1,5 @@
 #include "framework/ReferencePool.h"
 
-#include <unordered_set>
 
 namespace fw {
 namespace {
@@ -8,8 +7,6 @@ namespace {
 struct PoolState {
     std::mutex mutex;
     std::unordered_map<std::type_index, std::vector<std::unique_ptr<IReference>>> free;
-    // What the free lists hold, so a double release is found at once.
-    std::unordered_set<const IReference*> pooled;
 };
 
 PoolState& State() {
@@ -26,7 +23,7 @@ IReference* ReferencePool::Take(std::type_index type) {
     if (it == s.free.end() || it->second.empty()) return nullptr;
     IReference* r = it->second.back().release();
     it->second.pop_back();
-    s.pooled.erase(r);
+    r->inPool_ = false;
     return r;
 }
 
@@ -35,7 +32,8 @@ void ReferencePool::Release(IReference* reference) {
     reference->Clear();
     auto& s = State();
     std::lock_guard lock(s.mutex);
-    if (!s.pooled.insert(reference).second) return;  // released twice: keep one copy
+    if (reference->inPool_) return;  // released twice: keep one copy
+    reference->inPool_ = true;
     s.free[std::type_index(typeid(*reference))].emplace_back(reference);
 }
 
@@ -50,7 +48,6 @@ void ReferencePool::ClearAll() {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     s.free.clear();
-    s.pooled.clear();
 }
 
 }  // namespace fw

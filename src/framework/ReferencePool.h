@@ -12,8 +12,18 @@ namespace fw {
 // when the object goes back to the pool.
 class IReference {
 public:
+    IReference() = default;
+    // A copy is a new object, never one the pool holds.
+    IReference(const IReference&) {}
+    IReference& operator=(const IReference&) { return *this; }
     virtual ~IReference() = default;
     virtual void Clear() = 0;
+
+private:
+    friend class ReferencePool;
+    // Whether the pool's free list holds it (guarded by the pool's lock), so a
+    // double release is found without a look-up that grows with the pool.
+    bool inPool_ = false;
 };
 
 // Thread-safe pool of reusable objects by type. Acquire gives an object the

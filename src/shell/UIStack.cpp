@@ -62,6 +62,7 @@ void UIStack::Back() {
 }
 
 void UIStack::OpenTab(const std::string& openForm, const std::any& openFormData) {
+    if (tabSwitcher && tabSwitcher(openForm)) return;
     auto* ui = Ui();
     auto* group = ui ? ui->GetUIGroup(MorvexaConfig::UIGroupName) : nullptr;
     if (!group) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <string>
 
 #include "engine/popup/UIPopup.h"
@@ -16,6 +17,9 @@ class UIFormLogic;
 class UIStack : public fw::FrameworkComponent {
 public:
     engine::Weak<engine::UIPopup> loadingPop;
+    // The page that carries the tab bar answers OpenTab for its tabs (true
+    // when it did), so a tab switch never closes the bar itself.
+    std::function<bool(const std::string& form)> tabSwitcher;
 
     fw::UIFormLogic* CurrentPanel() const;
     int CurrentPanelSerialId() const;

@@ -1,7 +1,5 @@
 #include "support/HeadlessApp.h"
-
-#include <chrono>
-#include <thread>
+#include "support/Pump.h"
 
 namespace testing_support {
 
@@ -20,13 +18,7 @@ engine::GameObject* HeadlessApp::BootFramework(bool withUIGroup) {
 }
 
 bool HeadlessApp::PumpUntil(const std::function<bool()>& done, double wallSeconds, float dt) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return done();
-        app_->Step(dt);
-        if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testing_support::PumpUntil(*app_, done, wallSeconds, dt);
 }
 
 }  // namespace testing_support

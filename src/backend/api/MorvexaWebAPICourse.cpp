@@ -42,8 +42,8 @@ std::string MorvexaWebAPICourse::GetVideURLsURL() { return Url("/vask-api/course
 std::string MorvexaWebAPICourse::RecordClickVideoURL() { return Url("/vask-api/mic/data/recordClickVideo"); }
 std::string MorvexaWebAPICourse::RecordSkipWebPageURL() { return Url("/vask-api/mic/data/recordSkipWebPage"); }
 
-void MorvexaWebAPICourse::ShowHomePageList(Success<backend::JHomePageList> onOK) {
-    Send<backend::JHomePageList>(HomePageListURL(), Method::Get, nullptr, std::move(onOK), nullptr);
+void MorvexaWebAPICourse::ShowHomePageList(Success<backend::JHomePageList> onOK, Failure fail) {
+    Send<backend::JHomePageList>(HomePageListURL(), Method::Get, nullptr, std::move(onOK), std::move(fail));
 }
 
 void MorvexaWebAPICourse::GetAreaInfo(const std::string& areaUuid, Success<backend::AreaInfoResponse> onOK,
@@ -133,10 +133,11 @@ void MorvexaWebAPICourse::GetUserHistoryCourse(int pageNum, int pageSize, Succes
     Send<backend::CourseToShowListInfo>(UserHistoryCourseURL(), Method::Get, &form, std::move(onOK), std::move(error));
 }
 
-void MorvexaWebAPICourse::CourseCollect(const std::string& courseUuid, Success<backend::ResponseData> onOk) {
+void MorvexaWebAPICourse::CourseCollect(const std::string& courseUuid, Success<backend::ResponseData> onOk,
+                                        Failure onFail) {
     WWWForm form;
     form.AddField("courseUuid", courseUuid);
-    Send<backend::ResponseData>(CourseCollectURL(), Method::Post, &form, std::move(onOk), nullptr);
+    Send<backend::ResponseData>(CourseCollectURL(), Method::Post, &form, std::move(onOk), std::move(onFail));
 }
 
 void MorvexaWebAPICourse::GetCourseLabelGroupList(Success<backend::CourseLabelGroupListInfo> onOK) {

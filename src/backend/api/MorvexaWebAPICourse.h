@@ -44,7 +44,7 @@ public:
     // The home page's area modules. Also how the login pages learn whether a
     // stored token is still accepted: a refused one shows only through
     // WebRequestFailEvent.
-    static void ShowHomePageList(Success<backend::JHomePageList> onOK);
+    static void ShowHomePageList(Success<backend::JHomePageList> onOK, Failure fail = nullptr);
     static void GetAreaInfo(const std::string& areaUuid, Success<backend::AreaInfoResponse> onOK, Failure fail);
     static Handle GetHomePageCourse(int pageSize, const std::string& specialAreaUuid, int pageNum,
                                     Success<backend::CourseToShowListInfo> onOK);
@@ -79,7 +79,9 @@ public:
     static void GetUserHistoryCourse(int pageNum, int pageSize, Success<backend::CourseToShowListInfo> onOK,
                                      Failure error);
     // Switches the course between favourite and not; no state is sent.
-    static void CourseCollect(const std::string& courseUuid, Success<backend::ResponseData> onOk);
+    // `onFail` (optional) hears a refused or failed change.
+    static void CourseCollect(const std::string& courseUuid, Success<backend::ResponseData> onOk,
+                              Failure onFail = nullptr);
 
     static void GetCourseLabelGroupList(Success<backend::CourseLabelGroupListInfo> onOK);
     // Without a group (empty argument) the bare path, no form at all.

@@ -1,6 +1,7 @@
 #include "engine/camera/FfmpegDecoder.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <mutex>
 
 extern "C" {
@@ -51,9 +52,16 @@ bool RgbaScaler::Scale(const AVFrame& source, int width, int height, std::uint8_
     context_ = sws_getCachedContext(context_, source.width, source.height, static_cast<AVPixelFormat>(source.format),
                                     width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!context_) return false;
-    std::uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
-    return sws_scale(context_, source.data, source.linesize, 0, source.height, planes, strides) == height;
+    const int row = width * 4;
+    const int padded = (row + 63) / 64 * 64;
+    staging_.resize(static_cast<size_t>(padded) * static_cast<size_t>(height) + 64);
+    std::uint8_t* planes[4] = {staging_.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {padded, 0, 0, 0};
+    if (sws_scale(context_, source.data, source.linesize, 0, source.height, planes, strides) != height) return false;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rgba + static_cast<std::ptrdiff_t>(y) * stride, staging_.data() + static_cast<size_t>(y) * padded,
+                    static_cast<size_t>(row));
+    return true;
 }
 
 FfmpegDecoder::FfmpegDecoder() : packet_(av_packet_alloc()) {}

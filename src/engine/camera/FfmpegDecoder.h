@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -38,10 +39,16 @@ public:
     RgbaScaler(const RgbaScaler&) = delete;
     RgbaScaler& operator=(const RgbaScaler&) = delete;
 
+    // Writes `height` rows of `width` RGBA pixels, `stride` bytes apart, and
+    // nothing beyond them.
     bool Scale(const AVFrame& source, int width, int height, std::uint8_t* rgba, int stride);
 
 private:
     SwsContext* context_ = nullptr;
+    // swscale's vector code writes whole blocks of pixels, past the end of a
+    // row whose width is not a multiple of the block: it scales into this
+    // padded picture, and the rows are copied out.
+    std::vector<std::uint8_t> staging_;
 };
 
 // Demuxes and decodes the best video stream of one input: a file, or a

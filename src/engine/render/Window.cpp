@@ -2,12 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "engine/canvas/EventSystem.h"
 #include "engine/canvas/Screen.h"
+#include "engine/canvas/VertexHelper.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/render/CanvasPainter.h"
 #include "engine/render/SoftRaster.h"
+#include "engine/render/WindowFit.h"
 
 namespace engine {
 namespace {
@@ -36,19 +40,52 @@ PointerButton MapButton(Uint8 b) {
     return PointerButton::Left;
 }
 
+// The usable area of a display (without panels and docks); the whole
+// display when the driver cannot tell.
+WindowSize UsableArea(int displayIndex) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(displayIndex, &r) != 0 || r.w <= 0 || r.h <= 0) {
+        if (SDL_GetDisplayBounds(displayIndex, &r) != 0 || r.w <= 0 || r.h <= 0) return {1280, 720};
+    }
+    return {r.w, r.h};
+}
+
+float ScreenAspect() { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }
+
 }  // namespace
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
-    SDL_Surface* back = nullptr;  // RGBA picture painted each frame
+    SDL_Surface* back = nullptr;  // RGBA picture of the screen painted each frame
     std::unique_ptr<CanvasPainter> painter;
     bool closed = false;
+    WindowSize windowSize;  // the window's inside
+    WindowRect screenRect;  // where the screen sits in it
+    float aspect = 1;      // the page's width / height
     // SDL turns the screen saver off when it opens a window; the first
     // frame hands it back unless a course plays.
     bool keepAwake = true;
-    int width = 0;
-    int height = 0;
     std::shared_ptr<int> token = std::make_shared<int>(0);
+
+    // The screen takes the largest part of the window at the page's aspect.
+    void PlaceScreen() {
+        screenRect = Letterbox(windowSize, aspect);
+        if (screenRect.width != Screen::width() || screenRect.height != Screen::height())
+            Screen::SetResolution(screenRect.width, screenRect.height);
+    }
+    // A new page shape (an orientation switch or a resolution set by the
+    // app): the window is fitted again to the display at that shape.
+    void Refit() {
+        aspect = ScreenAspect();
+        int display = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+        WindowSize size = FitToArea(UsableArea(display), aspect);
+        windowSize = size;
+        if (window) {
+            SDL_SetWindowSize(window, size.width, size.height);
+            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        }
+        PlaceScreen();
+    }
 
     ~Impl() {
         painter.reset();
@@ -67,14 +104,17 @@ std::unique_ptr<Window> Window::Open(const std::string& title, std::string* erro
     std::unique_ptr<Window> w(new Window());
     w->impl_ = std::make_unique<Impl>();
     Impl& s = *w->impl_;
-    s.width = Screen::width();
-    s.height = Screen::height();
-    s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height,
-                                SDL_WINDOW_RESIZABLE);
+    // At the page's shape, as large as most of the display allows.
+    s.aspect = ScreenAspect();
+    s.windowSize = FitToArea(UsableArea(0), s.aspect);
+    s.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.windowSize.width,
+                                s.windowSize.height, SDL_WINDOW_RESIZABLE);
     if (!s.window) {
         if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    SDL_SetWindowMinimumSize(s.window, 160, 160);
+    s.PlaceScreen();
     // The same software rasteriser as the screenshots, so both look alike.
     s.painter = std::make_unique<CanvasPainter>();
     SDL_StartTextInput();
@@ -83,11 +123,22 @@ std::unique_ptr<Window> Window::Open(const std::string& title, std::string* erro
 
 Window::~Window() = default;
 
+void Window::SetSize(int width, int height) {
+    SDL_SetWindowSize(impl_->window, std::max(width, 1), std::max(height, 1));
+}
+
 bool Window::PumpEvents() {
     Impl& s = *impl_;
     EventSystem* es = EventSystem::current();
     SDL_Event e;
-    auto toScreen = [&](int x, int y) { return Vec2(static_cast<float>(x), static_cast<float>(s.height - y)); };
+    // A shape the app set since the last frame (an orientation switch)
+    // comes first, so no window event undoes it.
+    if (Screen::width() != s.screenRect.width || Screen::height() != s.screenRect.height) s.Refit();
+    // Window pixels (origin top left) to screen pixels (origin bottom left of
+    // the screen's part of the window).
+    auto toScreen = [&](int x, int y) {
+        return Vec2(static_cast<float>(x - s.screenRect.x), static_cast<float>(s.screenRect.y + s.screenRect.height - y));
+    };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
@@ -95,9 +146,12 @@ bool Window::PumpEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    s.width = e.window.data1;
-                    s.height = e.window.data2;
-                    if (s.width != Screen::width() || s.height != Screen::height()) Screen::SetResolution(s.width, s.height);
+                    // The size it has now: an event queued before a refit
+                    // carries the size it had then.
+                    int w = 0, h = 0;
+                    SDL_GetWindowSize(s.window, &w, &h);
+                    s.windowSize = {w, h};
+                    s.PlaceScreen();
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -135,20 +189,17 @@ bool Window::PumpEvents() {
         s.keepAwake = awake;
         if (awake) SDL_DisableScreenSaver(); else SDL_EnableScreenSaver();
     }
-    // An orientation switch or a new resolution resizes the window.
-    if (Screen::width() != s.width || Screen::height() != s.height) {
-        s.width = Screen::width();
-        s.height = Screen::height();
-        SDL_SetWindowSize(s.window, s.width, s.height);
-    }
+    // An orientation switch or a new resolution refits the window.
+    if (Screen::width() != s.screenRect.width || Screen::height() != s.screenRect.height) s.Refit();
     return !s.closed;
 }
 
 void Window::Present() {
     Impl& s = *impl_;
-    if (!s.back || s.back->w != s.width || s.back->h != s.height) {
+    const WindowRect& r = s.screenRect;
+    if (!s.back || s.back->w != r.width || s.back->h != r.height) {
         if (s.back) SDL_FreeSurface(s.back);
-        s.back = SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_ABGR8888);
+        s.back = SDL_CreateRGBSurfaceWithFormat(0, r.width, r.height, 32, SDL_PIXELFORMAT_ABGR8888);
         if (!s.back) return;
     }
     SDL_LockSurface(s.back);
@@ -157,7 +208,14 @@ void Window::Present() {
     SDL_UnlockSurface(s.back);
     // The window's own surface has the display's pixel format: SDL converts.
     if (SDL_Surface* screen = SDL_GetWindowSurface(s.window)) {
-        SDL_BlitSurface(s.back, nullptr, screen, nullptr);
+        // Bars in the background colour where the window is wider or
+        // taller than the page.
+        if (r.x > 0 || r.y > 0 || r.width < screen->w || r.height < screen->h) {
+            Color32 c = Color32::FromColor(background);
+            SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, c.r, c.g, c.b));
+        }
+        SDL_Rect at{r.x, r.y, r.width, r.height};
+        SDL_BlitSurface(s.back, nullptr, screen, &at);
         SDL_UpdateWindowSurface(s.window);
     }
 }

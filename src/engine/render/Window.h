@@ -11,9 +11,16 @@ class App;
 
 // A desktop window showing the canvases: each frame it feeds the mouse,
 // wheel, text and keys to the event system (screen pixels, origin at the
-// bottom left), follows the screen's size (an orientation switch resizes
-// it; resizing it resizes the screen) and paints after the frame's canvas
-// update. Closing it asks the app to quit.
+// bottom left) and paints after the frame's canvas update. Closing it asks
+// the app to quit.
+//
+// It opens at the screen's shape (the page's aspect), as large as 90% of
+// the display's usable area allows, and is fitted again the same way when
+// the screen's shape changes (an orientation switch). The user may resize
+// it: the screen then follows the window at the page's aspect (the largest
+// such part of the window, centred, with background-coloured bars beside
+// it), so the canvas scalers keep every page's layout. Screenshots do not
+// go through a window and keep the size they are given.
 class Window {
 public:
     // Null (and `error` filled) when no display can be opened.
@@ -27,6 +34,9 @@ public:
     // Handles pending window events; false once the window was closed.
     bool PumpEvents();
     void Present();
+    // Resizes the window as a user dragging its edge would: the screen
+    // follows at the page's aspect once the window reports its new size.
+    void SetSize(int width, int height);
 
     Color background = Color::FromBytes(36, 42, 56);
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/MainThreadQueue.h"
+#include "platform/room/RtcEngine.h"
 #include "platform/room/RtmClient.h"
 #include "platform/room/hub/RtcHub.h"
 #include "platform/room/hub/RtmHub.h"
@@ -302,6 +303,18 @@ RoomSocketFactory FakeRoomHub::Sockets() {
 
 std::unique_ptr<RtmClient> FakeRoomHub::MakeRtmClient(std::function<double()> now) {
     return std::make_unique<RtmClient>(RtmClient::Options{core_->appId, Address(), Sockets(), std::move(now)});
+}
+
+std::unique_ptr<RtcEngine> FakeRoomHub::MakeRtcEngine(std::function<double()> now) {
+    RtcEngine::Options options;
+    options.address = Address();
+    options.sockets = Sockets();
+    options.now = std::move(now);
+    options.rawMedia = true;
+    options.audioInput = RtcAudioInput::External;
+    auto engine = std::make_unique<RtcEngine>(std::move(options));
+    engine->Initialize({core_->appId});
+    return engine;
 }
 
 void FakeRoomHub::FailNext(const std::string& op, int code) {

@@ -16,6 +16,7 @@ class MainThreadQueue;
 namespace platform {
 
 class RtmClient;
+class RtcEngine;
 
 // The room service in-process, for tests: the service's own rules (the
 // messaging and video hubs) behind links that deliver on the main-thread
@@ -41,6 +42,9 @@ public:
     RoomSocketFactory Sockets();
     // A messaging client on this hub; `now` is the app's clock.
     std::unique_ptr<RtmClient> MakeRtmClient(std::function<double()> now);
+    // A video/voice engine on this hub, initialised, sending pictures and
+    // voice uncoded; its voice comes from PushAudioFrame.
+    std::unique_ptr<RtcEngine> MakeRtcEngine(std::function<double()> now);
 
     // The next request with this op ("login", "join", "channelMessage",
     // "setChannelAttributes", ...) is answered with `code` by the hub.

@@ -61,10 +61,13 @@ public:
             if (!Open(picture.width, picture.height)) return std::nullopt;
             forceKey = true;
         }
-        const uint8_t* src[1] = {picture.pixels.data()};
-        const int srcStride[1] = {picture.width * 4};
-        if (av_frame_make_writable(frame_.get()) < 0) return std::nullopt;
-        sws_scale(sws_.get(), src, srcStride, 0, picture.height, frame_->data, frame_->linesize);
+        // The picture's rows are not padded as swscale's vector paths read
+        // them: copy them into a padded frame first.
+        if (av_frame_make_writable(frame_.get()) < 0 || av_frame_make_writable(rgba_.get()) < 0) return std::nullopt;
+        for (int y = 0; y < picture.height; ++y)
+            std::memcpy(rgba_->data[0] + size_t(y) * rgba_->linesize[0], &picture.pixels[size_t(y) * picture.width * 4],
+                        size_t(picture.width) * 4);
+        sws_scale(sws_.get(), rgba_->data, rgba_->linesize, 0, picture.height, frame_->data, frame_->linesize);
         frame_->pts = pts_++;
         frame_->pict_type = forceKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         if (avcodec_send_frame(ctx_.get(), frame_.get()) < 0) return std::nullopt;
@@ -105,12 +108,18 @@ private:
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = width;
         frame->height = height;
-        if (av_frame_get_buffer(frame.get(), 0) < 0) return false;
+        if (av_frame_get_buffer(frame.get(), 64) < 0) return false;
+        FramePtr rgba(av_frame_alloc());
+        rgba->format = AV_PIX_FMT_RGBA;
+        rgba->width = width;
+        rgba->height = height;
+        if (av_frame_get_buffer(rgba.get(), 64) < 0) return false;
         sws_.reset(sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
                                   nullptr, nullptr));
         if (!sws_) return false;
         ctx_ = std::move(ctx);
         frame_ = std::move(frame);
+        rgba_ = std::move(rgba);
         packet_.reset(av_packet_alloc());
         pts_ = 0;
         return true;
@@ -119,12 +128,11 @@ private:
     int fps_;
     CodecPtr ctx_;
     FramePtr frame_;
+    FramePtr rgba_;
     PacketPtr packet_;
     SwsPtr sws_;
     int64_t pts_ = 0;
 };
-
-constexpr size_t kScaleSlack = 64;
 
 class H264Decoder final : public VideoDecoder {
 public:
@@ -161,13 +169,22 @@ public:
             swsFormat_ = frame_->format;
         }
         if (!sws_) return std::nullopt;
-        // swscale's vector paths may store a few bytes past the last row's
-        // end: give them room, then drop it (shrinking keeps the buffer).
-        out.pixels.resize(out.pixels.size() + kScaleSlack);
-        uint8_t* dst[1] = {out.pixels.data()};
-        const int dstStride[1] = {out.width * 4};
-        sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, out.height, dst, dstStride);
-        out.pixels.resize(size_t(out.width) * out.height * 4);
+        // swscale's vector paths write past the end of rows that are not
+        // padded: convert into a padded frame, then copy the rows out.
+        if (!rgba_ || rgba_->width != out.width || rgba_->height != out.height) {
+            rgba_.reset(av_frame_alloc());
+            rgba_->format = AV_PIX_FMT_RGBA;
+            rgba_->width = out.width;
+            rgba_->height = out.height;
+            if (av_frame_get_buffer(rgba_.get(), 64) < 0) {
+                rgba_.reset();
+                return std::nullopt;
+            }
+        }
+        sws_scale(sws_.get(), frame_->data, frame_->linesize, 0, out.height, rgba_->data, rgba_->linesize);
+        for (int y = 0; y < out.height; ++y)
+            std::memcpy(&out.pixels[size_t(y) * out.width * 4], rgba_->data[0] + size_t(y) * rgba_->linesize[0],
+                        size_t(out.width) * 4);
         av_frame_unref(frame_.get());
         return out;
     }
@@ -175,6 +192,7 @@ public:
 private:
     CodecPtr ctx_;
     FramePtr frame_;
+    FramePtr rgba_;
     PacketPtr packet_;
     SwsPtr sws_;
     int swsW_ = 0, swsH_ = 0, swsFormat_ = -1;

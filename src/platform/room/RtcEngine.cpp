@@ -153,6 +153,8 @@ struct RtcEngine::Media {
                 Keep(timings.encodeMicros, took);
             }
             Send(room::MediaKind::Video, encoded->keyFrame, picture->width, picture->height, capture, encoded->bytes);
+            std::lock_guard lock(timingMutex);
+            Keep(timings.sendMicros, NowMicros() - capture);
         }
     }
 
@@ -189,6 +191,8 @@ struct RtcEngine::Media {
         {
             std::lock_guard lock(decodeMutex);
             auto& d = videoDecoders[header->uid];
+            // A decoder starts at a key frame; what comes before one is useless.
+            if (!d && !header->IsKeyFrame()) return true;
             if (!d) d = raw ? MakeRawVideoDecoder() : MakeH264Decoder();
             picture = d->Decode(payload, header->width, header->height);
         }
@@ -358,7 +362,9 @@ void RtcEngine::Connect() {
                                     return media && media->OnWorker(m);
                                 }});
     socket_->OnOpen = [this] {
-        socket_->Send(nlohmann::json{{"op", "join"}, {"appId", appId_}, {"token", token_}}.dump());
+        socket_->Send(nlohmann::json{{"op", "join"}, {"appId", appId_}, {"token", token_}, {"uid", wantedUid_},
+                                     {"channel", channel_}}
+                          .dump());
     };
     socket_->OnMessage = [this](const WebSocketMessage& m) {
         if (!m.binary) OnText(m.data);

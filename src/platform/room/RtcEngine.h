@@ -84,6 +84,7 @@ enum class RtcAudioInput {
 // Costs of the media path, for the benchmark.
 struct RtcMediaTimings {
     std::vector<int64_t> encodeMicros;
+    std::vector<int64_t> sendMicros;     // capture to the packet handed to the socket
     std::vector<int64_t> decodeMicros;
     std::vector<int64_t> latencyMicros;  // capture to decoded picture, per received frame
 };

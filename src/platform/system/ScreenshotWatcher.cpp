@@ -11,25 +11,13 @@
 #include <fstream>
 
 #include "engine/core/MainThreadQueue.h"
+#include "platform/system/XdgUserDir.h"
 
 namespace platform {
 
 std::filesystem::path DefaultScreenshotFolder() {
     if (const char* own = std::getenv("MORVEXA_SCREENSHOTS"); own && *own) return own;
-    const char* home = std::getenv("HOME");
-    std::filesystem::path base = home && *home ? std::filesystem::path(home) : std::filesystem::temp_directory_path();
-    std::filesystem::path pictures = base / "Pictures";
-    // user-dirs.dirs lines look like XDG_PICTURES_DIR="$HOME/Bilder".
-    std::ifstream dirs(base / ".config" / "user-dirs.dirs");
-    std::string line;
-    while (std::getline(dirs, line)) {
-        const std::string key = "XDG_PICTURES_DIR=\"";
-        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
-        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0) value = base.string() + value.substr(5);
-        if (!value.empty()) pictures = value;
-    }
-    return pictures / "Screenshots";
+    return XdgUserDir("XDG_PICTURES_DIR", "Pictures") / "Screenshots";
 }
 
 ScreenshotWatcher::ScreenshotWatcher(std::filesystem::path folder, engine::MainThreadQueue& queue, OnShot onShot)

@@ -84,6 +84,9 @@ struct BeastWebSocketClient::Core {
             beast::get_lowest_layer(ws).async_connect(results, [this](beast::error_code ec2, tcp::endpoint) {
                 if (ec2) return Fail("connect failed", ec2);
                 if (finished) return;
+                // Small frames go out at once (no waiting to fill a segment).
+                beast::error_code ignored;
+                beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
                 websocket::stream_base::timeout t{};
                 t.handshake_timeout = options.openTimeout;
                 t.idle_timeout = websocket::stream_base::none();

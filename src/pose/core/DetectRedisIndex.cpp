@@ -33,9 +33,11 @@ void DetectRedisIndex::Build(const DetectRedis* model) {
     for (const DetectBlockRedis& block : model->detectBlockRediss) {
         for (const VideoFeedbackUnitRedis& unit : block.feedbacks) feedbacks_.Add(unit);
         for (const VideoReplayUnitRedis& unit : block.replays) {
+            const size_t at = replays_.list.size();
             replays_.Add(unit);
             // emplace keeps the first unit's frame of a key, as the walk does.
-            for (const auto& [key, frame] : unit.ssiModel) frames_.emplace(std::string_view(key), &frame);
+            for (const auto& [key, frame] : unit.ssiModel)
+                if (!frames_.emplace(std::string_view(key), FrameAt{&frame, at}).second) keysUnique_ = false;
         }
     }
 }
@@ -44,6 +46,8 @@ void DetectRedisIndex::Reset() {
     feedbacks_ = {};
     replays_ = {};
     frames_.clear();
+    keysUnique_ = true;
+    lastUnit_ = SIZE_MAX;
 }
 
 const VideoFeedbackUnitRedis* DetectRedisIndex::FeedBack(float time) const { return feedbacks_.Find(time); }
@@ -51,8 +55,14 @@ const VideoFeedbackUnitRedis* DetectRedisIndex::FeedBack(float time) const { ret
 const VideoReplayUnitRedis* DetectRedisIndex::Replay(float time) const { return replays_.Find(time); }
 
 const SSIModel* DetectRedisIndex::Frame(std::string_view timeKey) const {
+    if (keysUnique_ && lastUnit_ < replays_.list.size()) {
+        const auto& frames = replays_.list[lastUnit_]->ssiModel;
+        if (auto it = frames.find(timeKey); it != frames.end()) return &it->second;
+    }
     auto it = frames_.find(timeKey);
-    return it == frames_.end() ? nullptr : it->second;
+    if (it == frames_.end()) return nullptr;
+    lastUnit_ = it->second.unit;
+    return it->second.frame;
 }
 
 }  // namespace Morvexa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -35,8 +36,17 @@ private:
 
     Units<VideoFeedbackUnitRedis> feedbacks_;
     Units<VideoReplayUnitRedis> replays_;
+    struct FrameAt {
+        const SSIModel* frame;
+        size_t unit;  // in replays_.list
+    };
     // Views of the model's own keys.
-    std::unordered_map<std::string_view, const SSIModel*> frames_;
+    std::unordered_map<std::string_view, FrameAt> frames_;
+    // Poses come in time order, so the unit of the last frame found nearly
+    // always holds the next one: its own small map is looked in first,
+    // unless some key is in more than one unit (then the first one counts).
+    bool keysUnique_ = true;
+    mutable size_t lastUnit_ = SIZE_MAX;
 };
 
 }  // namespace Morvexa

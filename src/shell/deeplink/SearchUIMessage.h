@@ -4,7 +4,7 @@
 #include <vector>
 
 // The open data of the search results page (View_SearchResults). The page
-// itself comes with the course pages; the deep links already build it.
+// is the course results page; the deep links and the course pages build it.
 struct SearchUIMessage {
     enum class Kind { SearchWord = 0, AreaUuid = 1, CourseLabUUIDs = 2, History = 3, Collect = 4 };
 
@@ -15,6 +15,9 @@ struct SearchUIMessage {
     bool ShowViewAllCourseBtn = false;
 
     SearchUIMessage() = default;
+    // Favourites get the localised title "collect", history "history"; any
+    // other kind leaves the message empty.
+    explicit SearchUIMessage(Kind type);
     SearchUIMessage(Kind type, std::string title, std::string wordOrIDs, std::vector<std::string> uuids,
                     bool showViewAllCourseBtn)
         : SearchType(type),

@@ -1,4 +1,5 @@
 #include "shell/scenes/AppScenes.h"
+#include "training/home/HomeTemplates.h"
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
@@ -42,6 +43,7 @@
 #include "engine/io/DataFolder.h"
 #include "ui/behaviours/DisplayBehaviours.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
+#include "training/course/CourseToShowItemUI.h"
 #include "training/video/VideoManager.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/video/FfmpegVideoPlayer.h"
@@ -229,6 +231,9 @@ void RegisterAppScenes(engine::App& app) {
     RegisterLoginTemplates();
     RegisterWorkoutTemplates();
     H5UIView::RegisterTemplate();
+    RegisterCourseCardTemplates();
+    // The base page with the tab bar, and the home tab.
+    RegisterHomeTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);

@@ -136,5 +136,4 @@ void RegisterShellTemplates() {
     if (!engine::Templates::Has(UIFormAssetNames::UIView_E00_1_LanguageSetting))
         Placeholder(UIFormAssetNames::UIView_E00_1_LanguageSetting, "UIView_E00_1_LanguageSetting",
                     UIDirection::Vertical);
-    Placeholder(UIFormAssetNames::FirstPage, "View_BasePage", UIDirection::Vertical);
 }

@@ -13,6 +13,7 @@
 #include "engine/io/DataFolder.h"
 #include "engine/media/ImageCodec.h"
 #include "platform/http/FakeHttpClient.h"
+#include "support/Pump.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(WebTextureManagerTest, DownloadedPictureIsWrittenAndServedFromTheFileOnTh
     EXPECT_TRUE(WebTextureManager::CacheTexture2D.empty());
     Answers b;
     WebTextureManager::GetTexture2D(url, b.Callback());
-    ASSERT_TRUE(second.app.RunUntil([&] { return b.calls > 0; }, 5));
+    ASSERT_TRUE(testing_support::PumpUntil(second.app, [&] { return b.calls > 0; }, 5));
     ASSERT_TRUE(b.textures[0]);
     EXPECT_EQ(b.textures[0]->Width(), 3);
     EXPECT_EQ(b.textures[0]->GetPixel(0, 0).r, 77);
@@ -170,7 +171,7 @@ TEST_F(WebTextureManagerTest, DownloadedPictureIsWrittenAndServedFromTheFileOnTh
     EXPECT_TRUE(WebTextureManager::CacheTexture2D.empty());
     Answers c;
     WebTextureManager::GetTexture2D(url, c.Callback());
-    ASSERT_TRUE(second.app.RunUntil([&] { return c.calls > 0; }, 5));
+    ASSERT_TRUE(testing_support::PumpUntil(second.app, [&] { return c.calls > 0; }, 5));
     ASSERT_TRUE(c.textures[0]);
     EXPECT_NE(c.textures[0], b.textures[0]);
     EXPECT_TRUE(second.http->Requests().empty());
@@ -184,7 +185,7 @@ TEST_F(WebTextureManagerTest, DamagedCacheFileAnswersNoneAndIsDownloadedNextTime
     }
     Answers a;
     WebTextureManager::GetTexture2D(url, a.Callback());
-    ASSERT_TRUE(run.app.RunUntil([&] { return a.calls > 0; }, 5));
+    ASSERT_TRUE(testing_support::PumpUntil(run.app, [&] { return a.calls > 0; }, 5));
     EXPECT_EQ(a.textures[0], nullptr);
     EXPECT_FALSE(WebTextureManager::TextureExistsLocal(url));
 

@@ -60,6 +60,11 @@ protected:
         auto* go = engine::GameObject::Create("WebSocket");
         push = go->AddComponent<WebSocketMessageComponent>();
         push->webSocketAddress = [this] { return server->Url(); };
+        // Counted, since a new client may well reuse the freed one's address.
+        push->socketFactory = [this, make = push->socketFactory](const std::string& url) {
+            ++socketsMade;
+            return make(url);
+        };
         push->userData.GetLoginToken = [this]() -> std::optional<std::string> { return token; };
         push->userData.GetUserUuid = [this]() -> std::optional<std::string> { return uuid; };
         push->userData.InitSysConfigta = [this](std::function<void(bool)> done) {
@@ -110,6 +115,7 @@ protected:
     std::optional<std::string> uuid = std::string(kUser);
     bool reloadOk = true;
     int sysReloads = 0, userReloads = 0, profileUpdates = 0;
+    int socketsMade = 0;
 };
 
 TEST_F(PushSocketTest, LogsInWithUuidThenToken) {
@@ -144,13 +150,13 @@ TEST_F(PushSocketTest, ReconnectsWithinAboutOneSecondWithOneHeartbeat) {
     ConnectAndLogin();
     uint64_t first = LastLoginConnection();
     h.RunFor(10, 0.1f);  // the first connection's heartbeat is now 20 s away
-    platform::WebSocketClient* old = push->webSocket.get();
+    const int made = socketsMade;
 
     ASSERT_EQ(server->CloseConnections(kUser), 1u);
     ASSERT_TRUE(Pump([&] { return push->webSocket->State() == platform::WebSocketState::Closed; }));
     double closedAt = h.app().time().time;
-    while (push->webSocket.get() == old && h.app().time().time - closedAt < 3) h.Step(0.1f);
-    EXPECT_NE(push->webSocket.get(), old);
+    while (socketsMade == made && h.app().time().time - closedAt < 3) h.Step(0.1f);
+    EXPECT_EQ(socketsMade, made + 1);
     EXPECT_LE(h.app().time().time - closedAt, 1.15);
 
     ASSERT_TRUE(WaitServer([](const auto& f) { return CountKind(f, PushFrame::Kind::LoginAccepted) >= 2; }));

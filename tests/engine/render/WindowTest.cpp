@@ -58,38 +58,80 @@ protected:
     std::unique_ptr<App> app;
     std::unique_ptr<Window> window;
     Button* button = nullptr;
+
+    // A press and release at window pixel (x, y), origin at the top left.
+    static void Click(int x, int y) {
+        SDL_Event down{};
+        down.type = SDL_MOUSEBUTTONDOWN;
+        down.button.button = SDL_BUTTON_LEFT;
+        down.button.x = x;
+        down.button.y = y;
+        Push(down);
+        SDL_Event up = down;
+        up.type = SDL_MOUSEBUTTONUP;
+        Push(up);
+    }
+    static float Aspect() { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }
+    static SDL_Rect Usable() {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
+        return r;
+    }
 };
+
+TEST_F(WindowTest, OpensAtTheScreensShapeAsLargeAsMostOfTheDisplay) {
+    SDL_Rect usable = Usable();
+    ASSERT_GT(usable.w, 0);
+    // The 400 x 300 screen became the window: 4:3, within 90% of the display, touching one bound.
+    EXPECT_NEAR(Aspect(), 4.0f / 3.0f, 0.01f);
+    EXPECT_LE(Screen::width(), usable.w * 0.9 + 0.5);
+    EXPECT_LE(Screen::height(), usable.h * 0.9 + 0.5);
+    EXPECT_TRUE(Screen::width() >= static_cast<int>(usable.w * 0.9) - 1 ||
+                Screen::height() >= static_cast<int>(usable.h * 0.9) - 1);
+}
 
 TEST_F(WindowTest, MouseEventsReachControlsWithTheScreenOriginAtTheBottom) {
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
     app->Step();
-    // Window pixel (50, 70) from the top is screen point (50, 230).
-    SDL_Event down{};
-    down.type = SDL_MOUSEBUTTONDOWN;
-    down.button.button = SDL_BUTTON_LEFT;
-    down.button.x = 50;
-    down.button.y = 70;
-    Push(down);
-    SDL_Event up = down;
-    up.type = SDL_MOUSEBUTTONUP;
-    Push(up);
+    // Screen point (50, 230) is that far up from the window's bottom.
+    const int h = Screen::height();
+    Click(50, h - 230);
     app->Step();
     EXPECT_EQ(clicks, 1);
-
     // The same press low in the window misses the button.
-    down.button.y = 250;
-    up.button.y = 250;
-    Push(down);
-    Push(up);
+    Click(50, h - 50);
     app->Step();
     EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(WindowTest, ClosingQuitsAndOrientationResizesTheWindow) {
+TEST_F(WindowTest, AResizedWindowKeepsThePagesShapeAndInputFollowsTheScreen) {
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    window->SetSize(1000, 600);
+    app->Step();
+    // 4:3 inside 1000 x 600: 800 x 600, 100 px bars left and right.
+    EXPECT_EQ(Screen::width(), 800);
+    EXPECT_EQ(Screen::height(), 600);
+    Click(100 + 50, 600 - 230);
+    app->Step();
+    EXPECT_EQ(clicks, 1);
+    Click(50, 600 - 230);  // in the left bar: the screen's x would be -50
+    app->Step();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowTest, ClosingQuitsAndOrientationRefitsTheWindow) {
     Screen::set_orientation(ScreenOrientation::Portrait);
     app->Step();
-    EXPECT_EQ(Screen::width(), 300);
+    SDL_Rect usable = Usable();
+    EXPECT_NEAR(Aspect(), 3.0f / 4.0f, 0.01f);
+    EXPECT_LE(Screen::height(), usable.h * 0.9 + 0.5);
+    EXPECT_GE(Screen::height(), static_cast<int>(usable.h * 0.9) - 1);
+    Screen::set_orientation(ScreenOrientation::LandscapeLeft);
+    app->Step();
+    EXPECT_NEAR(Aspect(), 4.0f / 3.0f, 0.01f);
+    EXPECT_LE(Screen::width(), usable.w * 0.9 + 0.5);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     Push(quit);

@@ -9,8 +9,8 @@ namespace Morvexa {
 namespace {
 
 // Units as [start, end] ranges, one frame key per unit start ("a-<start>")
-// plus the shared key "both" in every replay unit.
-DetectRedis Model(const std::vector<std::vector<std::pair<float, float>>>& blocks) {
+// plus, when `shared`, the key "both" in every replay unit.
+DetectRedis Model(const std::vector<std::vector<std::pair<float, float>>>& blocks, bool shared = true) {
     DetectRedis model;
     for (const auto& ranges : blocks) {
         DetectBlockRedis& block = model.detectBlockRediss.emplace_back();
@@ -23,7 +23,7 @@ DetectRedis Model(const std::vector<std::vector<std::pair<float, float>>>& block
             replay.startTime = start;
             replay.endTime = end;
             replay.ssiModel.emplace("a-" + std::to_string(start), SSIModel{});
-            replay.ssiModel.emplace("both", SSIModel{});
+            if (shared) replay.ssiModel.emplace("both", SSIModel{});
             block.replays.push_back(std::move(replay));
         }
     }
@@ -33,6 +33,7 @@ DetectRedis Model(const std::vector<std::vector<std::pair<float, float>>>& block
 TEST(DetectRedisIndex, AnswersAsTheWalkForOrderedOverlappingAndEmptyModels) {
     const std::vector<DetectRedis> models = {
         Model({{{0, 4.9f}, {5, 9.9f}}, {{10, 14.9f}, {20, 29}}}),  // ordered, with a gap
+        Model({{{0, 4.9f}, {5, 9.9f}}, {{10, 14.9f}, {20, 29}}}, false),  // every key in one unit
         Model({{{5, 9}, {0, 6}}, {{3, 12}}}),                     // out of order and overlapping
         Model({{{2, 2}, {2, 3}}}),                                // touching ends
         Model({{{4, 1}}}),                                        // an empty range
@@ -45,7 +46,8 @@ TEST(DetectRedisIndex, AnswersAsTheWalkForOrderedOverlappingAndEmptyModels) {
             EXPECT_EQ(index.FeedBack(t), EngineUtils::GetFeedBack(t, &models[m])) << "model " << m << " t " << t;
             EXPECT_EQ(index.Replay(t), EngineUtils::GetReplay(t, &models[m])) << "model " << m << " t " << t;
         }
-        for (const char* key : {"both", "a-5.000000", "a-0.000000", "a-20.000000", "none"})
+        // In and out of order: the unit of the last frame found is looked in first.
+        for (const char* key : {"both", "a-5.000000", "a-5.000000", "a-0.000000", "a-20.000000", "none", "a-5.000000"})
             EXPECT_EQ(index.Frame(key), EngineUtils::GetSSIFromVideoSSI(&models[m], std::string_view(key)))
                 << "model " << m << " key " << key;
     }

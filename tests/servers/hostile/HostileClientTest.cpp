@@ -81,13 +81,13 @@ public:
     }
     // What arrives until the peer closes or a whole reply (head plus its
     // Content-Length) is in, at most `seconds`.
-    // Bytes past the reply (a pipelined second one in the same read) are
-    // kept for the next call.
+    // One reply: what arrives until a whole reply (head plus its
+    // Content-Length) is in, else until the peer closes; at most `seconds`.
+    // Bytes of a next reply stay for the next call.
     std::string ReadReply(double seconds = 10) {
-        std::string got = std::move(pending_);
-        pending_.clear();
         const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!Complete(got)) {
+        size_t length = 0;
+        while (!(length = Complete(pending_))) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             if (left <= 0) break;
             pollfd p{fd_, POLLIN, 0};
@@ -95,13 +95,12 @@ public:
             char chunk[4096];
             ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n <= 0) break;
-            got.append(chunk, static_cast<size_t>(n));
+            pending_.append(chunk, static_cast<size_t>(n));
         }
-        if (size_t end = ReplyEnd(got); end < got.size()) {
-            pending_ = got.substr(end);
-            got.resize(end);
-        }
-        return got;
+        if (length == 0) length = pending_.size();
+        std::string reply = pending_.substr(0, length);
+        pending_.erase(0, length);
+        return reply;
     }
     // True once the server has closed its end, within `seconds`.
     bool ClosedByPeer(double seconds = 10) {
@@ -118,16 +117,16 @@ public:
     }
 
 private:
-    // Where the first whole reply in `got` ends; npos while it is incomplete.
-    static size_t ReplyEnd(const std::string& got) {
+    // The size of the first whole reply in `got`; 0 while it is not in, or
+    // has no length (then it ends with the connection).
+    static size_t Complete(const std::string& got) {
         auto head = got.find("\r\n\r\n");
-        if (head == std::string::npos) return std::string::npos;
+        if (head == std::string::npos) return 0;
         auto at = got.find("Content-Length: ");
-        if (at == std::string::npos || at > head) return got.size();
-        size_t end = head + 4 + std::stoul(got.substr(at + 16));
-        return got.size() >= end ? end : std::string::npos;
+        if (at == std::string::npos || at > head) return 0;
+        size_t length = head + 4 + std::stoul(got.substr(at + 16));
+        return got.size() >= length ? length : 0;
     }
-    static bool Complete(const std::string& got) { return ReplyEnd(got) != std::string::npos; }
     std::string pending_;
     int fd_ = -1;
     bool connected_ = false;
@@ -137,9 +136,11 @@ int StatusOf(const std::string& reply) {
     return reply.rfind("HTTP/1.1 ", 0) == 0 && reply.size() >= 12 ? std::stoi(reply.substr(9, 3)) : 0;
 }
 
+// The reply's JSON body; an empty object when there is none.
 json BodyOf(const std::string& reply) {
     auto head = reply.find("\r\n\r\n");
-    return head == std::string::npos ? json() : json::parse(reply.substr(head + 4), nullptr, false);
+    json body = head == std::string::npos ? json() : json::parse(reply.substr(head + 4), nullptr, false);
+    return body.is_object() ? body : json::object();
 }
 
 // Small HTTP calls through cpp-httplib's client; status 0 when no reply came.
@@ -158,8 +159,9 @@ Reply Call(int port, const std::string& method, const std::string& path, const F
     httplib::Result res = method == "GET"    ? client.Get(path.c_str(), params, headers)
                           : !rawBody.empty() ? client.Post(path.c_str(), headers, rawBody, "application/json")
                                              : client.Post(path.c_str(), headers, params);
-    if (!res) return {};
-    return {res->status, json::parse(res->body, nullptr, false)};
+    if (!res) return {0, json::object()};
+    json body = json::parse(res->body, nullptr, false);
+    return {res->status, body.is_object() ? body : json::object()};
 }
 
 Reply PostMultipart(int port, const std::string& path, const httplib::MultipartFormDataItems& items,
@@ -169,8 +171,9 @@ Reply PostMultipart(int port, const std::string& path, const httplib::MultipartF
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("token", token);
     auto res = client.Post(path.c_str(), headers, items);
-    if (!res) return {};
-    return {res->status, json::parse(res->body, nullptr, false)};
+    if (!res) return {0, json::object()};
+    json body = json::parse(res->body, nullptr, false);
+    return {res->status, body.is_object() ? body : json::object()};
 }
 
 // ---- slow senders, body limits ----
@@ -238,7 +241,7 @@ TEST_F(SlowClientsTest, BodiesOverTheLimitOrWithoutTheTokenAreRefusedBeforeTheyA
         // The body never comes: the reply must not wait for it.
         const std::string reply = c.ReadReply();
         EXPECT_EQ(StatusOf(reply), k.status) << k.head;
-        EXPECT_EQ(BodyOf(reply).value("code", 0), k.status) << "the usual envelope";
+        EXPECT_EQ(BodyOf(reply).value("code", 0), k.status) << "the usual envelope: " << k.head << " -> " << reply;
         EXPECT_TRUE(c.ClosedByPeer()) << "the unread body is not taken for a next request";
     }
 
@@ -520,6 +523,7 @@ protected:
         servers::PushServerOptions options;
         options.userOfToken = [this](const std::string& token) { return backend.UserOfToken(token); };
         options.loginTimeout = std::chrono::milliseconds(200);
+        options.silenceTimeout = std::chrono::milliseconds(1500);
         options.keptFrames = 64;
         options.keptFrameBytes = 16;
         options.acceptRetry = std::chrono::milliseconds(20);
@@ -548,6 +552,12 @@ TEST_F(HostilePushTest, ConnectionsThatNeverLogInAreClosed) {
     EXPECT_EQ(quiet.closeCode, 1008);
     EXPECT_TRUE(raw.ClosedByPeer());
     EXPECT_TRUE(WaitUntil([&] { return push->OpenConnections() == 0; }));
+}
+
+TEST_F(HostilePushTest, ALoggedInConnectionThatFallsSilentIsClosed) {
+    auto p = LoggedIn("user-d", backend.IssueToken("user-d"));
+    EXPECT_TRUE(p->Drain([&] { return p->closeCode != 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return push->LoggedInConnections("user-d") == 0; }));
 }
 
 TEST_F(HostilePushTest, AFloodOfBinaryFramesIsNotKept) {

@@ -117,13 +117,16 @@ TEST_F(H5UIViewTest, ReopeningMakesANewViewAndHtmlIsWrappedWithTheLocalisedTitle
     stack->Back();  // the last page stays: close it through the UI component
     GameEntry::UI->CloseUIForm(form);
     h.Step();
-    EXPECT_TRUE(platform::FakeWebView::Live().empty());
+    // No view is left, so the one the reopened form shows is a new one (its
+    // address may be the freed one's: compare what it loaded, not pointers).
+    ASSERT_TRUE(platform::FakeWebView::Live().empty());
 
     Open({H5UIView::OpenH5Type::URL, "Again", "https://a.example.org/"});
     ASSERT_EQ(platform::FakeWebView::Live().size(), 1u);
-    EXPECT_NE(View(), first);
     EXPECT_EQ(View()->cacheCleans, 1);
-    EXPECT_EQ(View()->loads.size(), 1u);
+    ASSERT_EQ(View()->loads.size(), 1u);
+    EXPECT_FALSE(View()->loads[0].isHtml);
+    EXPECT_EQ(View()->loads[0].text, "https://a.example.org/");
 }
 
 TEST_F(H5UIViewTest, ACoveredFormHidesItsViewAndAnimatedFramesFollowTheRectangle) {

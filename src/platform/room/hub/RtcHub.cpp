@@ -82,6 +82,11 @@ int RtcHub::Join(uint64_t id, Session& s, const Json& request) {
     const TokenClaims& c = *check.claims;
     if (c.kind != "rtc") return Code::WrongTokenKind;
     if (!IsValidId(c.channelName) || (c.roleCode != 1 && c.roleCode != 2)) return Code::InvalidToken;
+    // A client that names a uid or channel must name the token's own.
+    if (auto uid = request.find("uid"); uid != request.end() && uid->is_number_unsigned() && uid->get<uint64_t>() != 0 &&
+                                        uid->get<uint64_t>() != c.uid)
+        return Code::InvalidToken;
+    if (auto channel = Text(request, "channel"); !channel.empty() && channel != c.channelName) return Code::InvalidToken;
     // Membership can change after a token was made: look again.
     if (options_.roster) {
         if (auto roster = options_.roster(c.channelName)) {

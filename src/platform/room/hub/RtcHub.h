@@ -18,7 +18,8 @@ namespace platform::room {
 // learn who broadcasts (and who has muted), and the broadcasters are asked
 // for a key frame so the newcomer sees pictures soon. Thread-safe.
 //
-// Text requests: {"op": "join", "appId", "token"}, {"op": "muteAudio",
+// Text requests: {"op": "join", "appId", "token", and optionally the "uid"
+// and "channel" the client expects (refused unless the token's)}, {"op": "muteAudio",
 // "mute"}, {"op": "leave"}. Events: "joined" {code, channel, uid, role, users: the
 // broadcasters present [{uid, muted}]}, "userJoined" {uid} (arrivals), "userOffline" {uid, reason}, "remoteAudioState" {uid,
 // state, reason}, "keyFrameRequest", "error" {code}.
