@@ -198,6 +198,7 @@ void D03_Form::OnUpdate(float elapseSeconds, float realElapseSeconds) {
     if (CameraImage && pose && pose->camScreenController()) {
         auto texture = pose->camScreenController()->GetCurrentTexture();
         if (texture && CameraImage->texture() != texture) CameraImage->set_texture(texture);
+        CameraImage->set_enabled(texture != nullptr);
     }
     const backend::TMorvexaVideo* video = CurrentVideo();
     if (state_ == ED03State::Play && HearCalculation && player) {
@@ -254,6 +255,7 @@ void D03_Form::OnFeedBackFinish(Morvexa::FeedBackResults& results) {
     angleScores_.push_back(angle);
     const float shown = ShownUnitScore(angle);
     SetText(DataCal, FormatFixed(calories < 1 ? 0.0f : calories, 0));
+    if (ScoreAnimation) ScoreAnimation->SetScore(shown);
     SetText(ScoreText, FormatFixed(shown, 0));
     const float accuracy = ReplayComp ? ReplayComp->accuracy() : 0.0f;
     auto* player = GameEntry::Video.Get();

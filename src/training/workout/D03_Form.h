@@ -15,6 +15,7 @@
 #include "pose/workout/Replay.h"
 #include "shell/UIViewForm.h"
 #include "training/workout/WorkoutFigures.h"
+#include "training/workout/WorkoutWidgets.h"
 
 namespace engine {
 class Button;
@@ -53,6 +54,7 @@ public:
     engine::GameObject* PauseUI = nullptr;
     engine::Button* PauseButton = nullptr;
     engine::GameObject* ResolveButton = nullptr;
+    ::ScoreAnimation* ScoreAnimation = nullptr;
 
     // Run by PlayCourse before playback resumes.
     std::vector<std::function<void()>> OnPlayCourse;

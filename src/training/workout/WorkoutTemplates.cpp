@@ -3,15 +3,21 @@
 #include <any>
 #include <memory>
 
+#include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
+#include "engine/canvas/Toggle.h"
+#include "pose/workout/MatchPoseProgress.h"
+#include "ui/behaviours/VideoDisplayGlue.h"
+#include "ui/coursewidgets/CourseWidgets.h"
 #include "engine/core/Templates.h"
 #include "framework/DataNodeComponent.h"
 #include "shell/DataNodeVariables.h"
 #include "shell/GameEntry.h"
 #include "shell/UIFormAssetNames.h"
 #include "training/handover/WorkoutHandOver.h"
+#include "training/workout/D01_4_1_Form.h"
 #include "training/workout/D03_Form.h"
 #include "training/workout/WorkoutFigures.h"
 #include "training/workout/WorkoutPoses.h"
@@ -80,9 +86,14 @@ void BuildD03(GameObject& root) {
     form->MatchPoseLeft = Matcher(root, "MatchPoseLeft", WorkoutPoses::LeftPose());
     form->MatchPoseRight = Matcher(root, "MatchPoseRight", WorkoutPoses::RightPose());
 
-    // The user's camera picture fills the right half, mirrored as a mirror is.
-    auto* camera = Box(root, "CameraImage", {480, -40}, {960, 720});
+    // The coach video in the middle, the user's camera picture beside it,
+    // mirrored as a mirror is.
+    auto* coach = Box(root, "CourseVideo", {-100, -40}, {960, 810});
+    auto* display = coach->gameObject()->AddComponent<DisplayUGUI>();
+    coach->gameObject()->AddComponent<AutoAddMediaPlayerToUGUI>()->displayUGUI = display;
+    auto* camera = Box(root, "CameraImage", {660, 160}, {520, 390});
     form->CameraImage = camera->gameObject()->AddComponent<engine::RawImage>();
+    form->CameraImage->set_enabled(false);  // drawn once the camera delivers
     camera->localScale = {-1, 1, 1};
 
     auto bar = theme::AddTitleBar(root, "");
@@ -98,7 +109,7 @@ void BuildD03(GameObject& root) {
     form->DataHeartRate = Figure(root, "DataHeartRate", L("Heart rate"), "favorite", {-780, 80});
     auto* dial = theme::AddPanel(root, "Dial", color::Surface, 110, {220, 220});
     dial->rectTransform()->set_anchoredPosition({-780, -160});
-    auto* needle = Box(*dial->gameObject(), "DataExerciseIntensity", {}, {12, 200});
+    auto* needle = Box(*dial->gameObject(), "DataExerciseIntensity", {}, {12, 90});
     needle->set_pivot({0.5f, 0.0f});
     needle->gameObject()->AddComponent<engine::Image>()->set_color(color::Primary);
     form->DataExerciseIntensity = needle;
@@ -110,6 +121,24 @@ void BuildD03(GameObject& root) {
     form->ScoreText = Label(*scorePanel->gameObject(), "ScoreText", "00", TextRole::Display, {0, -20}, {220, 100});
     form->ScorePanel = scorePanel->gameObject();
 
+    // The score pops rise over the camera picture.
+    auto* pops = Box(root, "ScoreAnimation", {660, -300}, {520, 120});
+    form->ScoreAnimation = pops->gameObject()->AddComponent<ScoreAnimation>();
+    auto pop = [&](const char* name, const std::string& label, engine::Color colour) {
+        auto* go = Box(*pops->gameObject(), name, {}, {600, 120})->gameObject();
+        auto* item = go->AddComponent<ScoreAnimationItem>();
+        item->Group = go->AddComponent<engine::CanvasGroup>();
+        item->Group->set_alpha(0);
+        item->ScoreImage = theme::AddPanel(*go, "ScoreImage", colour, 60, {360, 110});
+        Label(*go, "Label", label, TextRole::Title, {-40, 0}, {300, 100}, color::OnPrimary);
+        item->ScoreText = Label(*go, "ScoreText", "", TextRole::Title, {130, 0}, {120, 100}, color::OnPrimary);
+        return item;
+    };
+    form->ScoreAnimation->Miss = pop("Miss", L("Miss"), color::SurfaceHigh);
+    form->ScoreAnimation->Good = pop("Good", L("Good"), color::Success);
+    form->ScoreAnimation->Great = pop("Great", L("Great"), color::Warning);
+    form->ScoreAnimation->Excellent = pop("Excellent", L("Excellent"), color::Primary);
+
     // The pause panel: quit, previous, continue, next.
     auto* pause = GameObject::Create("PauseUI", &root);
     pause->ReplaceTransform<engine::RectTransform>()->Stretch();
@@ -120,6 +149,84 @@ void BuildD03(GameObject& root) {
     theme::AddPrimaryButton(*pause, "ContinueCourse", L("Continue"), {190, -40}, {320, 112});
     theme::AddSecondaryButton(*pause, "NextVideo", L("Next"), {560, -40}, {320, 112});
     form->PauseUI = pause;
+}
+
+// A bar that fills from the left.
+engine::Image* FillBar(GameObject& parent, const std::string& name, Vec2 pos, Vec2 barSize, engine::Color colour) {
+    auto* image = Box(parent, name, pos, barSize)->gameObject()->AddComponent<engine::Image>();
+    image->set_color(colour);
+    image->set_type(engine::Image::Type::Filled);
+    image->set_fillMethod(engine::Image::FillMethod::Horizontal);
+    return image;
+}
+
+// A framing choice: a rounded toggle with an icon and a caption, and the
+// frame image drawn over the camera picture while it is on.
+engine::Toggle* FramingToggle(GameObject& parent, const std::string& name, std::string_view icon,
+                              const std::string& caption, Vec2 pos, engine::ToggleGroup* group) {
+    auto* box = Box(parent, name, pos, {320, 120});
+    auto* back = theme::MakeRounded(*box->gameObject(), color::Surface);
+    auto* toggle = box->gameObject()->AddComponent<engine::Toggle>();
+    toggle->targetGraphic = back;
+    auto* on = theme::AddPanel(*box->gameObject(), "On", color::Primary);
+    toggle->graphic = on;
+    theme::AddIcon(*box->gameObject(), "Icon", icon, 48, color::TextPrimary, {-115, 0});
+    Label(*box->gameObject(), "Caption", caption, TextRole::Body, {35, 0}, {230, 80});
+    toggle->set_group(group);
+    return toggle;
+}
+
+void BuildD01_4_1(GameObject& root) {
+    theme::SetUpPage(root, UIViewForm::bgBlack);
+    auto* form = root.AddComponent<D01_4_1_Form>();
+    form->UIDirection = UIDirection::Horizontal;
+    auto* camera = Box(root, "CameraImage", {0, 0}, {1440, 1080});
+    form->CameraImage = camera->gameObject()->AddComponent<engine::RawImage>();
+    form->CameraImage->set_enabled(false);  // drawn once the camera delivers
+    camera->localScale = {-1, 1, 1};
+
+    // The target box the user steps into; its frame turns green while the
+    // start pose is held.
+    auto* boxRect = Box(root, "BgBox", {0, -40}, {560, 860});
+    form->BgBox = theme::AddOutline(*boxRect->gameObject(), "Frame", D01_4_1_Form::SSIFailColor, theme::radius::Large, 8);
+    auto* full = theme::AddOutline(*boxRect->gameObject(), "FullImage", color::TextSecondary, theme::radius::Large, 3);
+    form->FullImage = full->gameObject();
+    auto* up = Box(*boxRect->gameObject(), "UpImage", {0, 180}, {560, 500});
+    theme::AddOutline(*up->gameObject(), "Frame", color::TextSecondary, theme::radius::Large, 3);
+    form->UpImage = up->gameObject();
+    form->FullImage->SetActive(false);
+    form->UpImage->SetActive(false);
+
+    auto* matcherGo = GameObject::Create("MatchPose", &root);
+    form->MatchPose = matcherGo->AddComponent<MatchPoseWithStartTime>();
+    if (auto target = WorkoutPoses::StartPose(); !target.empty()) form->MatchPose->_orgSSIData.push_back(target);
+
+    auto* progress = theme::AddPanel(root, "PoseProgress", color::Surface, theme::radius::Large, {300, 300});
+    progress->rectTransform()->set_anchoredPosition({0, -40});
+    form->PoseProgress = progress->gameObject()->AddComponent<MatchPoseProgress>();
+    form->PoseProgress->ForntImg = FillBar(*progress->gameObject(), "Fill", {0, -130}, {260, 20}, color::Success);
+    form->PoseProgress->TimeText = Label(*progress->gameObject(), "TimeText", "3", TextRole::Display, {0, 20}, {260, 160});
+
+    auto bar = theme::AddTitleBar(root, L("Calibration"));
+    auto* ring = theme::AddPanel(*bar.root, "CountDownUI", color::Surface, 56, {112, 112});
+    ring->rectTransform()->set_anchoredPosition({860, 0});
+    form->CountDownUI = ring->gameObject()->AddComponent<CircularProgressBar>();
+    form->CountDownUI->ImageBar = FillBar(*ring->gameObject(), "Bar", {0, -46}, {96, 10}, color::Primary);
+    form->CountDownUI->NumberText = Label(*ring->gameObject(), "Number", "60", TextRole::Title, {0, 6}, {100, 80});
+
+    auto* buttons = GameObject::Create("BUttons", &root);
+    buttons->ReplaceTransform<engine::RectTransform>()->Stretch();
+    auto* group = buttons->AddComponent<engine::ToggleGroup>();
+    form->FullToggle = FramingToggle(*buttons, "FullToggle", "accessibility_new", L("Full body"), {-760, 120}, group);
+    form->UpToggle = FramingToggle(*buttons, "UpToggle", "person", L("Upper body"), {-760, -40}, group);
+    theme::AddSecondaryButton(*buttons, "BestPosition", L("BestPosition"), {-760, -200}, {320, 112});
+    form->BUttons = buttons;
+
+    auto* tips = theme::AddPanel(root, "Tips", color::ToastBackground, theme::radius::Medium, {1100, 110});
+    tips->rectTransform()->set_anchoredPosition({0, -470});
+    form->TipsText = Label(*tips->gameObject(), "TipsText", L(D01_4_1_Form::TipEnterBox), TextRole::Body, {},
+                           {1060, 100});
+    form->TipsPanel = tips->gameObject();
 }
 
 // Until the results pages exist: the figures the workout handed over.
@@ -157,6 +264,7 @@ void BuildD06StandIn(GameObject& root) {
 }  // namespace
 
 void RegisterWorkoutTemplates() {
+    engine::Templates::Register(UIFormAssetNames::View_D01_4_1, BuildD01_4_1);
     engine::Templates::Register(UIFormAssetNames::View_D03, BuildD03);
     engine::Templates::Register(UIFormAssetNames::View_D06, BuildD06StandIn);
 }

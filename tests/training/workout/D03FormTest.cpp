@@ -7,8 +7,10 @@
 
 #include "backend/api/HttpRequest.h"
 #include "backend/api/MorvexaWebAPI.h"
+#include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Screen.h"
 #include "engine/canvas/Text.h"
+#include "engine/canvas/Toggle.h"
 #include "engine/canvas/UiDriver.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Templates.h"
@@ -28,6 +30,10 @@
 #include "support/HeadlessApp.h"
 #include "training/handover/WorkoutHandOver.h"
 #include "training/video/VideoManager.h"
+#include "pose/workout/MatchPoseProgress.h"
+#include "ui/coursewidgets/CourseWidgets.h"
+#include "services/analytics/CourseBPM.h"
+#include "training/workout/D01_4_1_Form.h"
 #include "training/workout/D03_Form.h"
 #include "training/workout/WorkoutTemplates.h"
 
@@ -230,6 +236,159 @@ TEST_F(D03FormTest, PoseButtonsActOnlyInTheirState) {
     h.Step();
     EXPECT_NE(GameEntry::UIStack->CurrentPanel(), form) << "the quit pose while paused closes the page";
     EXPECT_TRUE(savedLogs.empty());
+}
+
+TEST(D01_4_1_Form, BodyInPictureByFraming) {
+    std::vector<Morvexa::KeyPoint> all(20, Morvexa::KeyPoint({0.5f, 0.5f, 0}, 0.9f));
+    EXPECT_TRUE(D01_4_1_Form::BodyInPicture(all, true));
+    all[7].Reliability = 0.49f;
+    EXPECT_FALSE(D01_4_1_Form::BodyInPicture(all, true)) << "one keypoint below 0.5 leaves the full body out";
+    std::vector<Morvexa::KeyPoint> head(20, Morvexa::KeyPoint({0.5f, 0.5f, 0}, 0.0f));
+    head[0].Reliability = 0.5f;
+    EXPECT_TRUE(D01_4_1_Form::BodyInPicture(head, false));
+    EXPECT_FALSE(D01_4_1_Form::BodyInPicture(head, true));
+    head[0].Reliability = 0.4f;
+    EXPECT_FALSE(D01_4_1_Form::BodyInPicture(head, false));
+    EXPECT_FALSE(D01_4_1_Form::BodyInPicture({}, false));
+}
+
+class CalibrationTest : public D03FormTest {
+protected:
+    D01_4_1_Form* OpenCalibration() {
+        GameEntry::UIStack->PushAndOpen(kOnTop);
+        GameEntry::UIStack->PushAndOpen(Names::View_D01_4_1);
+        h.Step();
+        return dynamic_cast<D01_4_1_Form*>(GameEntry::UIStack->CurrentPanel());
+    }
+    // A pose answer with nobody in the picture (it hides the loading pop-up).
+    void NobodySeen() {
+        h.Event()->FireNow(this, OnCatchPoseEvent::Create(Morvexa::PhotoSSIDataPtr{}, "00:00:01:000"));
+        h.RunFor(0.6);  // the pop-up fades out
+    }
+    std::string Tips(D01_4_1_Form* form) { return form->TipsText->text(); }
+};
+
+TEST_F(CalibrationTest, TipsChangeAfterTenSecondsAndFollowTheFraming) {
+    D01_4_1_Form* form = OpenCalibration();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(Tips(form), D01_4_1_Form::TipEnterBox);
+    EXPECT_TRUE(form->isFullMode());
+    h.RunFor(9.5, 0.1f);
+    EXPECT_EQ(Tips(form), D01_4_1_Form::TipEnterBox);
+    h.RunFor(0.7, 0.1f);
+    EXPECT_EQ(Tips(form), D01_4_1_Form::TipFullBody);
+
+    NobodySeen();
+    EXPECT_FALSE(LoadingShown());
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(form->gameObject()->Path() + "/BUttons/UpToggle"));
+    EXPECT_FALSE(form->isFullMode());
+    EXPECT_EQ(Tips(form), D01_4_1_Form::TipEnterBox);
+    h.RunFor(10.2, 0.1f);
+    EXPECT_EQ(Tips(form), D01_4_1_Form::TipUpperBody);
+}
+
+TEST_F(CalibrationTest, TheRingClosesThePageAfterSixtySecondsAndTheLoadingPopUpGoes) {
+    D01_4_1_Form* form = OpenCalibration();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(LoadingShown()) << "shown until the first pose answer";
+    h.RunFor(59, 0.25f);
+    EXPECT_EQ(GameEntry::UIStack->CurrentPanel(), form);
+    h.RunFor(1.5, 0.25f);
+    EXPECT_NE(GameEntry::UIStack->CurrentPanel(), form);
+    EXPECT_FALSE(LoadingShown()) << "no pose ever answered, yet the pop-up went with the page";
+    EXPECT_FALSE(CourseBPM::ifSuccess);
+    EXPECT_EQ(CourseBPM::failReason, CircularProgressBar::kCalibrationFailReason);
+}
+
+TEST_F(CalibrationTest, ALaterCalibrationLeftAfterASuccessReportsTheQuit) {
+    D01_4_1_Form* form = OpenCalibration();
+    ASSERT_TRUE(form);
+    form->MatchPose->OnMatchProgressEvent.Invoke(2.95f, 3.0f);
+    EXPECT_TRUE(form->succeeded());
+    form->MatchPose->OnEndMatchEvent.Invoke(true);
+    h.RunFor(0.5);
+    EXPECT_TRUE(dynamic_cast<D03_Form*>(GameEntry::UIStack->CurrentPanel())) << "a held start pose opens the workout";
+    EXPECT_TRUE(CourseBPM::ifSuccess);
+    GameEntry::UIStack->Back();
+    h.Step();
+
+    form = OpenCalibration();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->succeeded());
+    h.RunFor(2);
+    GameEntry::UIStack->Back();
+    h.Step();
+    EXPECT_FALSE(CourseBPM::ifSuccess);
+    EXPECT_EQ(CourseBPM::failReason, "用户主动退出");
+}
+
+}  // namespace
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/canvas/Canvas.h"
+#include "engine/render/Offscreen.h"
+#include "ui/theme/Theme.h"
+
+namespace {
+
+// The screen as it is now; also written to $MORVEXA_TEST_SCREENSHOTS/<name>.png
+// when that is set, to be looked at.
+engine::TexturePtr Shoot(const std::string& name) {
+    engine::Canvas::ForceUpdateCanvases();
+    engine::OffscreenRenderer target(engine::Screen::width(), engine::Screen::height());
+    target.Render(engine::Color::Black());
+    if (const char* dir = std::getenv("MORVEXA_TEST_SCREENSHOTS"); dir && *dir) {
+        std::filesystem::create_directories(dir);
+        target.SavePng(std::filesystem::path(dir) / (name + ".png"));
+    }
+    return target.ReadPixels();
+}
+
+bool Near(const engine::TexturePtr& picture, engine::Vec2 point, engine::Color c, int tolerance = 24) {
+    const auto p = picture->GetPixel(static_cast<int>(point.x), picture->Height() - 1 - static_cast<int>(point.y));
+    auto byte = [](float v) { return static_cast<int>(v * 255 + 0.5f); };
+    return std::abs(p.r - byte(c.r)) <= tolerance && std::abs(p.g - byte(c.g)) <= tolerance &&
+           std::abs(p.b - byte(c.b)) <= tolerance;
+}
+
+TEST_F(CalibrationTest, ScreenshotsOfTheWorkoutAndTheCalibrationBoxInBothColours) {
+    engine::Screen::SetResolution(1280, 720);
+    D03_Form* workout = Open();
+    ASSERT_TRUE(workout);
+    engine::UiDriver ui;
+    auto shot = Shoot("workout-playing");
+    auto title = ui.ScreenPoint(Path(workout, "TitleBar"));
+    auto cal = ui.ScreenPoint(Path(workout, "DataCal"));
+    ASSERT_TRUE(title && cal);
+    EXPECT_LT(cal->x, 1280 * 0.25f) << "the figures run down the left edge";
+    EXPECT_TRUE(Near(shot, {cal->x + 90, cal->y - 40}, theme::color::Surface)) << "a figure tile";
+    ASSERT_TRUE(ui.Tap(Path(workout, "TitleBar/PauseButton")));
+    h.Step();
+    shot = Shoot("workout-paused");
+    auto cont = ui.ScreenPoint(Path(workout, "PauseUI/ContinueCourse"));
+    ASSERT_TRUE(cont);
+    EXPECT_TRUE(Near(shot, {cont->x - 80, cont->y}, theme::color::Primary)) << "the continue button";
+    GameEntry::UIStack->Back();
+    h.Step();
+
+    D01_4_1_Form* form = OpenCalibration();
+    ASSERT_TRUE(form);
+    NobodySeen();
+    auto box = ui.ScreenPoint(form->gameObject()->Path() + "/BgBox");
+    ASSERT_TRUE(box);
+    const float scale = 720.0f / 1080.0f;
+    const engine::Vec2 edge{box->x - (280 - 3) * scale, box->y};
+    shot = Shoot("calibration-waiting");
+    EXPECT_TRUE(Near(shot, edge, D01_4_1_Form::SSIFailColor));
+    form->MatchPose->OnStartMatchEvent.Invoke();
+    h.Step();
+    shot = Shoot("calibration-holding");
+    EXPECT_FALSE(form->TipsPanel->activeSelf());
+    EXPECT_TRUE(Near(shot, edge, D01_4_1_Form::SSISuccessColor));
+    EXPECT_FALSE(form->BUttons->activeSelf()) << "the buttons give way to the hold";
 }
 
 }  // namespace

@@ -96,3 +96,86 @@ TEST(WorkoutFigures, MirroringFlipsReplayFramesAndSwapsSides) {
 }
 
 }  // namespace
+
+#include "engine/canvas/CanvasGroup.h"
+#include "engine/canvas/Image.h"
+#include "engine/canvas/Text.h"
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
+#include "pose/workout/MatchPose.h"
+#include "training/workout/WorkoutWidgets.h"
+
+namespace {
+
+TEST(ScoreAnimation, LevelsStreaksAndThePop) {
+    struct Case {
+        float score;
+        FeedbackLevel level;
+    };
+    for (const Case& c : {Case{-5, FeedbackLevel::Miss}, Case{0, FeedbackLevel::Miss}, Case{50, FeedbackLevel::Miss},
+                          Case{50.1f, FeedbackLevel::Good}, Case{60, FeedbackLevel::Good},
+                          Case{60.1f, FeedbackLevel::Great}, Case{80, FeedbackLevel::Great},
+                          Case{80.1f, FeedbackLevel::Excellent}, Case{250, FeedbackLevel::Excellent}})
+        EXPECT_EQ(ScoreAnimation::LevelOf(c.score), c.level) << c.score;
+
+    engine::App app;
+    auto* root = engine::GameObject::Create("Scores");
+    auto* animation = root->AddComponent<ScoreAnimation>();
+    auto item = [&](const char* name) {
+        auto* go = engine::GameObject::Create(name, root);
+        auto* it = go->AddComponent<ScoreAnimationItem>();
+        it->Group = go->AddComponent<engine::CanvasGroup>();
+        auto* textGo = engine::GameObject::Create("Count", go);
+        it->ScoreText = textGo->AddComponent<engine::Text>();
+        return it;
+    };
+    animation->Great = item("Great");
+    animation->Excellent = item("Excellent");
+    app.Step(0.01f);
+
+    animation->SetScore(90);
+    EXPECT_FALSE(animation->Excellent->ScoreText->gameObject()->activeSelf()) << "no count for the first";
+    animation->SetScore(95);
+    EXPECT_EQ(animation->Excellent->ScoreText->text(), "X2");
+    animation->SetScore(99);
+    EXPECT_EQ(animation->Excellent->ScoreText->text(), "X3");
+    animation->SetScore(70);
+    EXPECT_EQ(animation->lastScoreCount(), 1);
+    animation->SetScore(85);
+    EXPECT_FALSE(animation->Excellent->ScoreText->gameObject()->activeSelf()) << "a Great restarted the streak";
+
+    // Rises and fades in, then vanishes back at its place; a new pop restarts.
+    ScoreAnimationItem* pop = animation->Excellent;
+    app.Step(0.35f);
+    EXPECT_GT(pop->Group->alpha(), 0.5f);
+    EXPECT_GT(pop->transform()->localPosition.y, 100.0f);
+    pop->ShowScore();
+    EXPECT_EQ(pop->transform()->localPosition.y, 0.0f);
+    EXPECT_EQ(pop->Group->alpha(), 0.0f);
+    app.Step(0.4f);
+    app.Step(0.4f);
+    EXPECT_FALSE(pop->playing());
+    EXPECT_EQ(pop->Group->alpha(), 0.0f);
+    EXPECT_EQ(pop->transform()->localPosition.y, 0.0f);
+}
+
+TEST(MatchPoseProgressImage, FillsWithTheHoldAndEmptiesAtItsEnd) {
+    engine::App app;
+    auto* go = engine::GameObject::Create("Quit");
+    auto* matcher = go->AddComponent<MatchPose>();
+    auto* fill = engine::GameObject::Create("Fill", go)->AddComponent<engine::Image>();
+    auto* other = engine::GameObject::Create("Other", go)->AddComponent<engine::Image>();
+    go->AddComponent<MatchPoseProgressImage>()->MatchProgressImage = fill;
+    go->AddComponent<MatchPoseProgressMultipleImage>()->MatchProgressImage = {fill, other};
+    app.Step(0.01f);
+    for (bool success : {false, true}) {
+        matcher->OnMatchProgressEvent.Invoke(1.5f, 3.0f);
+        EXPECT_FLOAT_EQ(fill->fillAmount(), 0.5f);
+        EXPECT_FLOAT_EQ(other->fillAmount(), 0.5f);
+        matcher->OnEndMatchEvent.Invoke(success);
+        EXPECT_EQ(fill->fillAmount(), 0.0f);
+        EXPECT_EQ(other->fillAmount(), 0.0f);
+    }
+}
+
+}  // namespace
