@@ -19,6 +19,7 @@
 #include "training/handover/WorkoutHandOver.h"
 #include "training/workout/D01_4_1_Form.h"
 #include "training/workout/D03_Form.h"
+#include "training/workout/ScreenSize.h"
 #include "training/workout/WorkoutFigures.h"
 #include "training/workout/WorkoutPoses.h"
 #include "ui/theme/PageKit.h"
@@ -88,21 +89,37 @@ void BuildD03(GameObject& root) {
 
     // The coach video in the middle, the user's camera picture beside it,
     // mirrored as a mirror is.
-    auto* coach = Box(root, "CourseVideo", {-100, -40}, {960, 810});
+    // Their frames follow the screen-size switch (the page's first child, so
+    // the figures and panels draw over them).
+    auto* coach = Box(root, "CourseVideo", {}, {});
+    coach->SetPlacement({0, 0}, {1, 1}, {0, 0}, {0, 0});
     auto* display = coach->gameObject()->AddComponent<DisplayUGUI>();
     coach->gameObject()->AddComponent<AutoAddMediaPlayerToUGUI>()->displayUGUI = display;
-    auto* camera = Box(root, "CameraImage", {660, 160}, {520, 390});
+    auto* camera = Box(root, "CameraImage", {}, {});
     form->CameraImage = camera->gameObject()->AddComponent<engine::RawImage>();
     form->CameraImage->set_enabled(false);  // drawn once the camera delivers
     camera->localScale = {-1, 1, 1};
+    camera->set_pivot({1, 0});  // the small window sits in from the bottom-right corner
 
     auto bar = theme::AddTitleBar(root, "");
     form->CourseNameText = bar.title;
-    form->CurrentCourseVideoText = Label(*bar.root, "CurrentCourseVideoText", "", TextRole::Body, {600, 0}, {200, 80},
+    form->CurrentCourseVideoText = Label(*bar.root, "CurrentCourseVideoText", "", TextRole::Body, {560, 0}, {200, 80},
                                          color::TextSecondary);
     form->PauseButton = IconButton(*bar.root, "PauseButton", "pause", {860, 0});
     form->ResolveButton = IconButton(*bar.root, "ResolveButton", "menu_book", {-600, 0})->gameObject();
     IconButton(*bar.root, "setting", "settings", {-740, 0});
+    auto* sizeBox = Box(*bar.root, "SwitchScreenSize", {720, 0}, {120, 120});
+    auto* sizeBack = theme::MakeRounded(*sizeBox->gameObject(), color::Surface, 60);
+    auto* sizeToggle = sizeBox->gameObject()->AddComponent<engine::Toggle>();
+    sizeToggle->targetGraphic = sizeBack;
+    // Lit while the video fills the screen (the default screen).
+    sizeToggle->graphic = theme::AddPanel(*sizeBox->gameObject(), "On", color::Primary, 60);
+    theme::AddIcon(*sizeBox->gameObject(), "Icon", "fullscreen", 64, color::TextPrimary);
+    auto* sizeSwitch = GameObject::Create("ScreenSize", &root)->AddComponent<SwitchScreenSize>();
+    sizeSwitch->toggle = sizeToggle;
+    sizeSwitch->VideoTransform = coach;
+    sizeSwitch->ScreenTransform = camera;
+    sizeSwitch->page = form;
 
     // The figures down the left edge; the dial's needle turns with the heart rate.
     form->DataCal = Figure(root, "DataCal", L("Calories"), "local_fire_department", {-780, 260});
@@ -122,7 +139,7 @@ void BuildD03(GameObject& root) {
     form->ScorePanel = scorePanel->gameObject();
 
     // The score pops rise over the camera picture.
-    auto* pops = Box(root, "ScoreAnimation", {660, -300}, {520, 120});
+    auto* pops = Box(root, "ScoreAnimation", {0, 240}, {520, 120});
     form->ScoreAnimation = pops->gameObject()->AddComponent<ScoreAnimation>();
     auto pop = [&](const char* name, const std::string& label, engine::Color colour) {
         auto* go = Box(*pops->gameObject(), name, {}, {600, 120})->gameObject();
@@ -229,6 +246,35 @@ void BuildD01_4_1(GameObject& root) {
     form->TipsPanel = tips->gameObject();
 }
 
+// One settings row: a caption at the left, a toggle at the right.
+engine::Toggle* SettingRow(GameObject& parent, const std::string& name, const std::string& caption, float y,
+                           engine::ToggleGroup* group) {
+    auto* row = theme::AddPanel(parent, name, color::Surface, theme::radius::Medium, {1200, 130});
+    row->rectTransform()->set_anchoredPosition({0, y});
+    Label(*row->gameObject(), "Caption", caption, TextRole::Body, {-150, 0}, {800, 100}, color::TextPrimary,
+          engine::TextAnchor::MiddleLeft);
+    auto* box = Box(*row->gameObject(), "Toggle", {500, 0}, {96, 96});
+    auto* back = theme::MakeRounded(*box->gameObject(), color::SurfaceHigh, theme::radius::Small);
+    auto* toggle = box->gameObject()->AddComponent<engine::Toggle>();
+    toggle->targetGraphic = back;
+    toggle->graphic = theme::AddIcon(*box->gameObject(), "Checkmark", "check", 72, color::Primary);
+    if (group) toggle->set_group(group);
+    return toggle;
+}
+
+void BuildD02_2(GameObject& root) {
+    theme::SetUpPage(root);
+    auto* form = root.AddComponent<D02_2_Form>();
+    form->UIDirection = UIDirection::Horizontal;
+    theme::AddTitleBar(root, L("Training settings"));
+    form->conciseToggle = SettingRow(root, "conciseToggle", L("Concise mode"), 220, nullptr);
+    auto* layouts = GameObject::Create("Layouts", &root);
+    layouts->ReplaceTransform<engine::RectTransform>()->Stretch();
+    auto* group = layouts->AddComponent<engine::ToggleGroup>();
+    form->maximumToggle = SettingRow(*layouts, "maximumToggle", L("Maximum screen"), 40, group);
+    form->defaultToggle = SettingRow(*layouts, "defaultToggle", L("Default screen"), -120, group);
+}
+
 // Until the results pages exist: the figures the workout handed over.
 class D06_StandIn : public UIViewForm {
 public:
@@ -266,5 +312,6 @@ void BuildD06StandIn(GameObject& root) {
 void RegisterWorkoutTemplates() {
     engine::Templates::Register(UIFormAssetNames::View_D01_4_1, BuildD01_4_1);
     engine::Templates::Register(UIFormAssetNames::View_D03, BuildD03);
+    engine::Templates::Register(UIFormAssetNames::View_D02_2, BuildD02_2);
     engine::Templates::Register(UIFormAssetNames::View_D06, BuildD06StandIn);
 }

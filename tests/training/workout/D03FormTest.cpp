@@ -392,3 +392,54 @@ TEST_F(CalibrationTest, ScreenshotsOfTheWorkoutAndTheCalibrationBoxInBothColours
 }
 
 }  // namespace
+
+#include "engine/canvas/RectTransform.h"
+#include "framework/SettingComponent.h"
+#include "training/workout/ScreenSize.h"
+
+namespace {
+
+TEST_F(D03FormTest, LayoutsFollowTheSettingAndTheSettingsPage) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    auto* video = engine::UiDriver().Find(Path(form, "CourseVideo"))->GetComponent<engine::RectTransform>();
+    auto* camera = engine::UiDriver().Find(Path(form, "CameraImage"))->GetComponent<engine::RectTransform>();
+    auto defaultLayout = [&] {
+        return video->anchorMax() == engine::Vec2{1, 1} && camera->anchorMin() == engine::Vec2{1, 0} &&
+               camera->anchorMax() == engine::Vec2{1, 0} && camera->sizeDelta() == engine::Vec2{313.5f, 355.5f};
+    };
+    auto splitLayout = [&] {
+        return video->anchorMax() == engine::Vec2{0.5f, 1} && camera->anchorMin() == engine::Vec2{0.5f, 0} &&
+               camera->anchorMax() == engine::Vec2{1, 1};
+    };
+    EXPECT_TRUE(defaultLayout()) << "no stored choice: the default screen";
+
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/SwitchScreenSize")));
+    EXPECT_TRUE(splitLayout());
+    EXPECT_FALSE(h.Setting()->GetBool(SwitchScreenSize::SettingKey, true));
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/SwitchScreenSize")));
+    EXPECT_TRUE(defaultLayout());
+
+    h.Setting()->RemoveSetting(SwitchScreenSize::SettingKey);
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/setting")));
+    h.Step();
+    EXPECT_EQ(form->state(), ED03State::Pause);
+    auto* settings = dynamic_cast<D02_2_Form*>(GameEntry::UIStack->CurrentPanel());
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->maximumToggle->isOn()) << "the settings page reads the maximum screen by default";
+    EXPECT_FALSE(settings->defaultToggle->isOn());
+    ASSERT_TRUE(ui.Tap(settings->gameObject()->Path() + "/Layouts/defaultToggle/Toggle"));
+    EXPECT_TRUE(h.Setting()->GetBool(SwitchScreenSize::SettingKey, false));
+    ASSERT_TRUE(ui.Tap(settings->gameObject()->Path() + "/Layouts/maximumToggle/Toggle"));
+    EXPECT_FALSE(h.Setting()->GetBool(SwitchScreenSize::SettingKey, true));
+    GameEntry::UIStack->Back();
+    h.Step();
+    ASSERT_EQ(GameEntry::UIStack->CurrentPanel(), form);
+    h.RunFor(4);  // the toasts go
+    EXPECT_TRUE(form->PauseUI->activeInHierarchy()) << "still paused after the settings page";
+    ASSERT_TRUE(ui.Tap(Path(form, "PauseUI/ContinueCourse")));
+    EXPECT_TRUE(splitLayout()) << "applied again when playing resumes";
+}
+
+}  // namespace
