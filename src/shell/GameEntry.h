@@ -88,6 +88,11 @@ public:
                            std::function<void(const backend::ImageResponseData&)> ok,
                            std::function<void(const backend::ResponseData&)> fail)>
             requestSharePicture;
+        // (clip file, album, name, answer ok): stores a copy of a video in
+        // the gallery; the answer comes on the main thread.
+        std::function<void(const std::string& file, const std::string& album, const std::string& name,
+                           std::function<void(bool ok)> answer)>
+            saveVideoToGallery;
     };
     static inline ShareServices Share;
 

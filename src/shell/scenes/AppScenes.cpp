@@ -44,9 +44,17 @@
 #include "ui/behaviours/DisplayBehaviours.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
 #include "training/course/CourseToShowItemUI.h"
+#include "training/details/CourseDetailsC04.h"
+#include "training/details/CourseResolveC04.h"
+#include "training/details/DetailsStandIns.h"
+#include "training/modes/D01_Form.h"
 #include "training/video/VideoManager.h"
+#include "training/replay/ReplayCameraView.h"
+#include "training/replay/ReplayRecordVideo.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/video/FfmpegVideoPlayer.h"
+#include "platform/system/Gallery.h"
+#include "services/playlog/PlayLogOutbox.h"
 
 namespace {
 
@@ -117,8 +125,11 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         auto* video = engine::GameObject::Create("Video", app);
         video->AddComponent<engine::FfmpegVideoPlayer>();
         video->AddComponent<VideoManager>();
-        // The replay view's picture tree comes with the clip recorder's page.
-        engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
+        // The replay view (drawn only into its camera's texture) and the clip
+        // recorder the workout pages hand to their replay scorer.
+        auto* replayView = engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
+        BuildReplayCameraView(*replayView);
+        engine::GameObject::Create("Replay Record", app)->AddComponent<ReplayRecordVideo>();
     }
     // Share pictures of the last run: whoever received them has had them.
     if (kind == SceneKind::Start) BrakmoorShare::RemoveShareFiles();
@@ -204,6 +215,16 @@ void WireSeams() {
         auto info = store ? store->GetUserInfo() : std::nullopt;
         return info ? info->userInfo.uuid : std::string();
     };
+    PlayLogOutbox::UserSource = MorvexaWebAPIMessages::UserUuidSource;
+    GameEntry::Share.saveVideoToGallery = [](const std::string& file, const std::string& album,
+                                             const std::string& name, std::function<void(bool)> answer) {
+        static platform::DesktopGallery gallery(platform::DefaultVideoFolder(), [](std::function<void()> f) {
+            if (auto* app = engine::App::Current()) app->Queue().Post(std::move(f));
+        });
+        gallery.SaveVideo(file, album, name, [answer = std::move(answer)](bool ok, const std::string&) {
+            if (answer) answer(ok);
+        });
+    };
     UserDataConfigComponent::ShowToastPop = [](const std::string& msg) {
         if (auto* stack = GameEntry::UIStack.Get()) stack->ShowToastPop(msg);
     };
@@ -232,6 +253,10 @@ void RegisterAppScenes(engine::App& app) {
     RegisterWorkoutTemplates();
     H5UIView::RegisterTemplate();
     RegisterCourseCardTemplates();
+    CourseDetailsC04::RegisterTemplate();
+    CourseResolveC04::RegisterTemplate();
+    D01_Form::RegisterTemplate();
+    DetailsStandIns::Register();
     // The base page with the tab bar, and the home tab.
     RegisterHomeTemplates();
     auto build = [](SceneKind kind) {

@@ -16,6 +16,7 @@
 #include "shell/MorvexaConfig.h"
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIFormAssetNames.h"
+#include "services/playlog/PlayLogOutbox.h"
 
 namespace {
 void InitBuildInfo() {
@@ -104,6 +105,8 @@ void ConnectWebSocketProcedure::OnEnter(fw::ProcedureOwner& owner) {
 }
 
 void ShowUIProcedure::OnEnter(fw::ProcedureOwner&) {
+    // The user's record is in: workouts the server did not take go again.
+    PlayLogOutbox::Resume();
     if (auto* resource = GameEntry::Resource.Get())
         resource->InitResources([] { OpenInGroup(UIFormAssetNames::FirstPage); });
 }

@@ -36,6 +36,7 @@
 #include "training/workout/D01_4_1_Form.h"
 #include "training/workout/D03_Form.h"
 #include "training/workout/WorkoutTemplates.h"
+#include "ui/behaviours/DisplayBehaviours.h"
 
 namespace {
 
@@ -440,6 +441,28 @@ TEST_F(D03FormTest, LayoutsFollowTheSettingAndTheSettingsPage) {
     EXPECT_TRUE(form->PauseUI->activeInHierarchy()) << "still paused after the settings page";
     ASSERT_TRUE(ui.Tap(Path(form, "PauseUI/ContinueCourse")));
     EXPECT_TRUE(splitLayout()) << "applied again when playing resumes";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(D03FormTest, TheBeltsShortReadingNeverShows) {
+    HeartRateDisplay::Source = [] { return -1; };
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    h.Step();
+    EXPECT_EQ(form->DataHeartRate->text(), "0");
+    auto* go = engine::GameObject::Create("Motion");
+    auto* motion = go->AddComponent<MotionData>();
+    motion->BlueTooth = engine::GameObject::Create("Text", go)->AddComponent<engine::Text>();
+    h.Step();
+    EXPECT_EQ(motion->BlueTooth->text(), "0");
+    HeartRateDisplay::Source = [] { return 132; };
+    h.Step();
+    EXPECT_EQ(form->DataHeartRate->text(), "132");
+    EXPECT_EQ(motion->BlueTooth->text(), "132");
+    HeartRateDisplay::Source = nullptr;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/canvas/Text.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
+#include "support/CanvasPlace.h"
 #include "engine/render/Offscreen.h"
 #include "ui/graphics/RoundRectangleImage.h"
 #include "ui/graphics/RoundedRectangle.h"
@@ -35,13 +36,7 @@ protected:
     }
     // An object whose lower left corner is at (x, y) on screen.
     engine::GameObject* Place(const std::string& name, float x, float y, float w, float h) {
-        engine::GameObject* go = engine::GameObject::Create(name, canvasObject);
-        auto* rt = engine::EnsureRectTransform(go);
-        rt->SetAnchors({0, 0}, {0, 0});
-        rt->set_pivot({0, 0});
-        rt->set_sizeDelta({w, h});
-        rt->set_anchoredPosition({x, y});
-        return go;
+        return testing_support::PlaceAt(canvasObject, name, x, y, w, h);
     }
     static engine::Rgba8 At(const engine::TexturePtr& p, int x, int y) { return p->GetPixel(x, p->Height() - 1 - y); }
     static bool Is(engine::Rgba8 p, int r, int g, int b) {
