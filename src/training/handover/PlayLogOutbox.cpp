@@ -1,12 +1,10 @@
 #include "training/handover/PlayLogOutbox.h"
 
-#include "backend/api/MorvexaWebAPI.h"
-#include "engine/core/Log.h"
+#include <optional>
+
+#include "services/playlog/PlayLogOutbox.h"
 
 void PostPlayLog(const backend::TMorvexaUserVideoPlayLog& log) {
-    MorvexaWebAPI::SaveLog(
-        log, [](const backend::SaveLogData&) {},
-        [](const backend::ResponseData& reply) {
-            engine::Log::Warning("the play log was not saved: " + reply.msg, "training");
-        });
+    // Through the outbox, so a log posted while offline is sent later.
+    PlayLogOutbox::Post(log, std::nullopt);
 }
