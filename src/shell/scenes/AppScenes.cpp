@@ -32,6 +32,7 @@
 #include "shell/MorvexaConfig.h"
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIStack.h"
+#include "training/workout/WorkoutTemplates.h"
 #include "shell/scenes/Procedures.h"
 #include "shell/scenes/ShellForms.h"
 #include "shell/deeplink/DeepLinkPageHandlers.h"
@@ -251,6 +252,7 @@ void RegisterAppScenes(engine::App& app) {
     WireSeams();
     RegisterShellTemplates();
     RegisterLoginTemplates();
+    RegisterWorkoutTemplates();
     H5UIView::RegisterTemplate();
     RegisterCourseCardTemplates();
     CourseDetailsC04::RegisterTemplate();

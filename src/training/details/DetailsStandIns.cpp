@@ -82,8 +82,6 @@ void DZ09_BattleDetails::SetOpenData(const DZ09OpenData& data) {
 
 void DetailsStandIns::Register() {
     Page(UIFormAssetNames::View_D03_1, "View_D03_1", UIDirection::Horizontal);
-    Page(UIFormAssetNames::View_D01_4_1, "View_D01_4_1", UIDirection::Horizontal);
-    Page(UIFormAssetNames::View_D03, "View_D03", UIDirection::Horizontal);
     Page(UIFormAssetNames::View_D09_1, "View_D09_1", UIDirection::Horizontal);
     Page(UIFormAssetNames::UIView_F02_4_1_ScoreLeaderboard, "UIView_F02_4_1_ScoreLeaderboard", UIDirection::Vertical);
     Popup(BluetoothPopup, "UIPopup_D02_3", false);
