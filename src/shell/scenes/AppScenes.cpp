@@ -1,5 +1,6 @@
 #include "shell/scenes/AppScenes.h"
 #include "training/home/HomeTemplates.h"
+#include "training/results/ResultsPages.h"
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
@@ -244,6 +245,7 @@ void RegisterAppScenes(engine::App& app) {
     RegisterCourseCardTemplates();
     // The base page with the tab bar, and the home tab.
     RegisterHomeTemplates();
+    RegisterResultsTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);

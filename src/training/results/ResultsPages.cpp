@@ -1,0 +1,352 @@
+#include "training/results/ResultsPages.h"
+
+#include <filesystem>
+#include <string>
+
+#include "engine/canvas/RectTransform.h"
+#include "engine/canvas/Screen.h"
+#include "engine/core/Log.h"
+#include "engine/core/Templates.h"
+#include "framework/DataNodeComponent.h"
+#include "shell/DataNodeVariables.h"
+#include "shell/GameEntry.h"
+#include "shell/MorvexaConfig.h"
+#include "shell/UIFormAssetNames.h"
+#include "shell/UIStack.h"
+#include "training/navigation/JumpCourseUtility.h"
+#include "training/results/ResultsUpload.h"
+#include "training/video/VideoManager.h"
+#include "ui/charts/Charts.h"
+#include "ui/theme/PageKit.h"
+
+namespace {
+constexpr const char* kChannel = "results";
+
+void SetActive(const engine::Weak<engine::GameObject>& go, bool active) {
+    if (auto* g = go.Get()) g->SetActive(active);
+}
+
+// The chosen video's name and "n/m" from the course the details page left.
+void FillCourseTexts(const engine::Weak<engine::Text>& name, const engine::Weak<engine::Text>& process) {
+    auto* course = GameEntry::DataNode->GetData<VarCourseDetailsInfo>(DataNoteConfig::CurrentCourseDetailsInfo);
+    auto* index = GameEntry::DataNode->GetData<fw::VarInt32>(DataNoteConfig::CurrentCourseDetailsInfoVideoIndex);
+    if (!course || !index) return;
+    const auto& videos = course->Value.videoList;
+    const int i = index->Value;
+    if (auto* t = name.Get(); t && i >= 0 && i < static_cast<int>(videos.size())) t->set_text(videos[i].videoName);
+    if (auto* t = process.Get()) t->set_text(std::to_string(i + 1) + "/" + std::to_string(videos.size()));
+}
+}  // namespace
+
+IReplayView* D06::ReplayViewOf(engine::UIView* view) {
+    if (!view) return nullptr;
+    if (auto* v = view->GetComponent<PlayReplayVideo>()) return v;
+    if (auto* v = view->GetComponent<PlayReplayHeart>()) return v;
+    if (auto* v = view->GetComponent<PlayReplayOver>()) return v;
+    return nullptr;
+}
+
+void D06::OnOpen(const std::any& userData) {
+    UIViewForm::OnOpen(userData);
+    openData.reset();
+    if (const auto* data = std::any_cast<D06_OpenData>(&userData))
+        openData = *data;
+    else
+        engine::Log::Error("the results page was opened without its clip lists: summary and heart rate only",
+                           kChannel);
+
+    PostResultsPlayLog(this, OverView.Get() ? OverView.Get()->GetComponent<PlayReplayOver>() : nullptr);
+
+    Titles = {OverToggle, HeartToggle};
+    Views = {OverView, HeartView};
+    if (auto* heart = HeartView.Get() ? HeartView.Get()->GetComponent<PlayReplayHeart>() : nullptr)
+        heart->SetData(this, {});
+    auto addClips = [&](const std::vector<ReplayData>& clips, engine::Weak<engine::Toggle>* titles,
+                        engine::Weak<engine::UIView>* views) {
+        for (int i = 0; i < kClipSlots; ++i) {
+            auto* title = titles[i].Get();
+            if (!title) continue;
+            const bool used = i < static_cast<int>(clips.size());
+            title->gameObject()->SetActive(used);
+            if (!used) continue;
+            Titles.push_back(titles[i]);
+            Views.push_back(views[i]);
+            if (auto* view = views[i].Get())
+                if (auto* clip = view->GetComponent<PlayReplayVideo>()) clip->SetData(this, clips[i]);
+        }
+    };
+    addClips(openData ? openData->GoodReplay : std::vector<ReplayData>{}, OkTitle, OkViews);
+    addClips(openData ? openData->BadReplay : std::vector<ReplayData>{}, FailTitle, FailViews);
+
+    auto* group = toggleGroup.Get();
+    for (auto& weak : Titles) {
+        auto* title = weak.Get();
+        if (!title) continue;
+        title->set_group(group);
+        title->SetIsOnWithoutNotify(false);
+    }
+    for (auto& weak : Views)
+        if (auto* view = weak.Get()) view->SetVisible(false);
+    CurrentViewIndex = 0;
+    if (auto* first = Titles[0].Get()) first->SetIsOnWithoutNotify(true);
+    if (auto* view = Views[0].Get()) {
+        view->gameObject()->SetActive(true);
+        view->SetVisible(true);
+    }
+    for (auto& weak : Titles)
+        if (auto* title = weak.Get()) {
+            title->onValueChanged.RemoveAllListeners();
+            title->onValueChanged.AddListener([this](bool on) { OnTitleChanged(on); });
+        }
+
+    FillCourseTexts(CourseNameText, ProcessText);
+    if (auto* ring = AutoNextCountDown.Get())
+        ring->Show(static_cast<int>(kAutoNextSeconds), [this] { JumpCourseUtility::GotoNextSmartCourse(this, false); });
+    engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
+    UpdateButtons();
+}
+
+void D06::OnReveal() {
+    UIViewForm::OnReveal();
+    engine::Screen::set_orientation(engine::ScreenOrientation::LandscapeLeft);
+    SetCameraBackGroundColor(bgBlack, true);
+    engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
+}
+
+void D06::OnClose(bool isShutdown, const std::any& userData) {
+    UIViewForm::OnClose(isShutdown, userData);
+    if (auto* video = GameEntry::Video.Get()) video->Stop();
+    Titles.clear();
+    Views.clear();
+    for (int i = 0; i < kClipSlots; ++i) {
+        for (auto* title : {OkTitle[i].Get(), FailTitle[i].Get()})
+            if (title) title->gameObject()->SetActive(false);
+        for (auto* view : {OkViews[i].Get(), FailViews[i].Get()})
+            if (view) view->SetVisible(false);
+    }
+    if (auto* ring = AutoNextCountDown.Get()) ring->Hide();
+    // The clips were recorded for this page only; saved ones were copied.
+    if (openData)
+        for (const auto& unit : openData->AllVideo) {
+            if (!unit || unit->RecordVideoPath.empty()) continue;
+            std::error_code ec;
+            std::filesystem::remove(unit->RecordVideoPath, ec);
+        }
+    openData.reset();
+}
+
+void D06::OnUpdate(float elapseSeconds, float realElapseSeconds) {
+    UIViewForm::OnUpdate(elapseSeconds, realElapseSeconds);
+    if (SkipOneFrame && (frame_++ % 2) == 1) return;
+    UpdateButtons();
+}
+
+void D06::UpdateButtons() {
+    SetActive(SaveBtn, CurrentViewIndex > 1);
+    SetActive(ReplayBtn, CurrentViewIndex < 2);
+}
+
+void D06::HideCountDown() {
+    if (auto* ring = AutoNextCountDown.Get()) ring->Hide();
+}
+
+void D06::OnButtonClickMessage(const engine::UIButtonMessage& msg) {
+    HideCountDown();
+    const auto& name = msg.ButtonName;
+    if (name == "DownPage") {
+        ShowNextView();
+    } else if (name == "UpPage") {
+        ShowLastView();
+    } else if (name == "SaveVideo") {
+        SaveVideo();
+    } else if (name == "ReplayCourse") {
+        auto* index = GameEntry::DataNode->GetData<fw::VarInt32>(DataNoteConfig::CurrentCourseDetailsInfoVideoIndex);
+        JumpCourseUtility::GotoCourseWithPose(this, index ? index->Value : 0);
+    } else if (name == "NextCourse") {
+        JumpCourseUtility::GotoNextSmartCourse(this, true);
+    }
+}
+
+void D06::OnTitleChanged(bool on) {
+    if (!on) return;
+    HideCountDown();
+    int first = 0;
+    for (int i = 0; i < static_cast<int>(Titles.size()); ++i)
+        if (auto* t = Titles[i].Get(); t && t->isOn()) {
+            first = i;
+            break;
+        }
+    ShowView(first);
+}
+
+void D06::ShowNextView() {
+    const int n = static_cast<int>(Titles.size());
+    if (n > 0) ShowView((CurrentViewIndex + 1) % n);
+}
+
+void D06::ShowLastView() {
+    const int n = static_cast<int>(Titles.size());
+    if (n > 0) ShowView((CurrentViewIndex - 1 + n) % n);
+}
+
+void D06::ShowView(int index) {
+    HideCountDown();
+    if (index == CurrentViewIndex || index < 0 || index >= static_cast<int>(Views.size())) return;
+    const bool forward = index > CurrentViewIndex;
+    if (auto* current = Views[CurrentViewIndex].Get()) {
+        current->hideAnimation.offset = {forward ? -kPageOffset : kPageOffset, 0};
+        current->Hide();
+        if (auto* replay = ReplayViewOf(current)) replay->Hide();
+    }
+    if (auto* title = Titles[index].Get()) title->SetIsOnWithoutNotify(true);
+    if (auto* group = toggleGroup.Get(); group && Titles[index].Get()) group->NotifyToggleOn(Titles[index].Get(), false);
+    if (auto* next = Views[index].Get()) {
+        next->gameObject()->SetActive(true);
+        next->showAnimation.offset = {forward ? kPageOffset : -kPageOffset, 0};
+        next->Show();
+        if (auto* replay = ReplayViewOf(next)) replay->Show();
+    }
+    CurrentViewIndex = index;
+    UpdateButtons();
+}
+
+void D06::SaveVideo() {
+    if (CurrentViewIndex < 0 || CurrentViewIndex >= static_cast<int>(Views.size())) return;
+    auto* view = Views[CurrentViewIndex].Get();
+    auto* clip = view ? view->GetComponent<PlayReplayVideo>() : nullptr;
+    if (!clip || !GameEntry::Share.saveVideoToGallery) return;
+    GameEntry::Share.saveVideoToGallery(clip->data.RecordVideoPath, "MorvexaVideo", "MorvexaVideo", [](bool ok) {
+        if (auto* stack = GameEntry::UIStack.Get())
+            stack->ShowToastPop(GameEntry::GetLocalText(ok ? "Saved successfully" : "Saved fail"));
+    });
+}
+
+namespace {
+
+engine::RectTransform* Place(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
+                             engine::Vec2 size, engine::Vec2 pos) {
+    auto* rect = engine::GameObject::Create(name, &parent)->ReplaceTransform<engine::RectTransform>();
+    rect->SetPlacement(anchor, anchor, size, pos);
+    return rect;
+}
+
+engine::Text* Figure(engine::GameObject& parent, const std::string& name, const std::string& caption, engine::Vec2 pos) {
+    auto* box = Place(parent, name + "Box", {0.5f, 0.5f}, {360, 140}, pos)->gameObject();
+    theme::MakeRounded(*box, theme::color::Surface, theme::radius::Large);
+    auto* label = theme::AddLabel(*box, "Caption", GameEntry::GetLocalText(caption), theme::TextRole::Caption,
+                                  theme::color::TextSecondary, engine::TextAnchor::UpperCenter);
+    label->rectTransform()->Stretch(0, 16, 0, 0);
+    auto* value = theme::AddLabel(*box, name, "--", theme::TextRole::Heading, theme::color::TextPrimary,
+                                  engine::TextAnchor::MiddleCenter);
+    value->rectTransform()->Stretch(0, 40, 0, 0);
+    return value;
+}
+
+engine::UIView* AddView(engine::GameObject& parent, const std::string& name) {
+    auto* rect = Place(parent, name, {0.5f, 0.5f}, {1400, 640}, {0, -20});
+    auto* view = rect->gameObject()->AddComponent<engine::UIView>();
+    view->showAnimation.duration = view->hideAnimation.duration = 0.3f;
+    return view;
+}
+
+engine::Toggle* AddTitle(engine::GameObject& row, const std::string& name, const std::string& label, float x) {
+    auto* rect = Place(row, name, {0.5f, 0.5f}, {200, 72}, {x, 0});
+    auto* back = theme::MakeRounded(*rect->gameObject(), theme::color::SurfaceHigh, theme::radius::Medium);
+    auto* toggle = rect->gameObject()->AddComponent<engine::Toggle>();
+    toggle->targetGraphic = back;
+    auto* mark = theme::AddPanel(*rect->gameObject(), "On", theme::color::Primary, theme::radius::Medium, {200, 72});
+    mark->raycastTarget = false;
+    toggle->graphic = mark;
+    auto* text = theme::AddLabel(*rect->gameObject(), "Label", label, theme::TextRole::Body, theme::color::TextPrimary,
+                                 engine::TextAnchor::MiddleCenter);
+    text->raycastTarget = false;
+    return toggle;
+}
+
+void BuildD06(engine::GameObject& root) {
+    theme::SetUpPage(root, UIViewForm::bgBlack);
+    auto* page = root.AddComponent<D06>();
+    page->UIDirection = UIDirection::Horizontal;
+
+    auto* header = Place(root, "Header", {0.5f, 1}, {1800, 100}, {0, -70})->gameObject();
+    page->CourseNameText = theme::AddLabel(*header, "CourseName", "", theme::TextRole::Heading);
+    page->CourseNameText.Get()->rectTransform()->Stretch(0, 0, 600, 0);
+    page->ProcessText = theme::AddLabel(*header, "Process", "", theme::TextRole::Body, theme::color::TextSecondary,
+                                        engine::TextAnchor::MiddleRight);
+    page->ProcessText.Get()->rectTransform()->Stretch(1200, 0, 0, 0);
+
+    auto* row = Place(root, "Titles", {0.5f, 1}, {1800, 80}, {0, -170})->gameObject();
+    page->toggleGroup = row->AddComponent<engine::ToggleGroup>();
+    page->OverToggle = AddTitle(*row, "Over", GameEntry::GetLocalText("Summary"), -770);
+    page->HeartToggle = AddTitle(*row, "Heart", GameEntry::GetLocalText("Heart rate"), -560);
+    for (int i = 0; i < D06::kClipSlots; ++i) {
+        page->OkTitle[i] = AddTitle(*row, "Good" + std::to_string(i + 1),
+                                    GameEntry::GetLocalText("Good") + " " + std::to_string(i + 1), -350 + 210.0f * i);
+        page->FailTitle[i] = AddTitle(*row, "Bad" + std::to_string(i + 1),
+                                      GameEntry::GetLocalText("Bad") + " " + std::to_string(i + 1), 280 + 210.0f * i);
+        page->OkTitle[i].Get()->gameObject()->SetActive(false);
+        page->FailTitle[i].Get()->gameObject()->SetActive(false);
+    }
+
+    auto* views = Place(root, "Views", {0.5f, 0.5f}, {1920, 1080}, {0, 0})->gameObject();
+    auto* over = AddView(*views, "OverView");
+    auto* summary = over->gameObject()->AddComponent<PlayReplayOver>();
+    summary->DurationText = Figure(*over->gameObject(), "Duration", "Duration", {-400, 160});
+    summary->ScoreText = Figure(*over->gameObject(), "Score", "Score", {0, 160});
+    summary->CaloriesText = Figure(*over->gameObject(), "Calories", "Calories", {400, 160});
+    summary->RankText = Figure(*over->gameObject(), "Rank", "Ranking", {-200, -40});
+    summary->CaloriesHamburgerText = Figure(*over->gameObject(), "Food", "Equals", {200, -40});
+    auto* icon = Place(*over->gameObject(), "FoodIcon", {0.5f, 0.5f}, {96, 96}, {330, -40});
+    summary->CaloriesIcon = icon->gameObject()->AddComponent<engine::Image>();
+    for (auto [mark, label, x] : {std::tuple{&summary->NewRank, "New ranking", -200.0f},
+                                  std::tuple{&summary->NewScore, "New record", 200.0f}}) {
+        auto* go = Place(*over->gameObject(), label, {0.5f, 0.5f}, {240, 56}, {x, -180})->gameObject();
+        theme::MakeRounded(*go, theme::color::Primary, theme::radius::Medium);
+        theme::AddLabel(*go, "Text", GameEntry::GetLocalText(label), theme::TextRole::Caption,
+                        theme::color::TextPrimary, engine::TextAnchor::MiddleCenter);
+        go->SetActive(false);
+        *mark = go;
+    }
+    page->OverView = over;
+
+    auto* heartView = AddView(*views, "HeartView");
+    auto* heart = heartView->gameObject()->AddComponent<PlayReplayHeart>();
+    auto* hg = heartView->gameObject();
+    heart->lianchart1 = Place(*hg, "Zones", {0.5f, 0.5f}, {600, 280}, {-360, 140})->gameObject()->AddComponent<charts::BarChart>();
+    heart->lianchart2 = Place(*hg, "Curve", {0.5f, 0.5f}, {600, 280}, {360, 140})->gameObject()->AddComponent<charts::LineChart>();
+    heart->lianchart3 = Place(*hg, "MaxRing", {0.5f, 0.5f}, {200, 200}, {-360, -180})->gameObject()->AddComponent<charts::RingChart>();
+    heart->lianchart4 = Place(*hg, "AvgRing", {0.5f, 0.5f}, {200, 200}, {360, -180})->gameObject()->AddComponent<charts::RingChart>();
+    heart->maxHeartText = Figure(*hg, "MaxHeart", "Max heart rate", {-100, -140});
+    heart->avgHeartText = Figure(*hg, "AvgHeart", "Average heart rate", {100, -280});
+    page->HeartView = heartView;
+
+    for (int i = 0; i < D06::kClipSlots; ++i)
+        for (auto [slots, prefix] : {std::pair{page->OkViews, "Good"}, std::pair{page->FailViews, "Bad"}}) {
+            auto* view = AddView(*views, std::string(prefix) + "View" + std::to_string(i + 1));
+            auto* clip = view->gameObject()->AddComponent<PlayReplayVideo>();
+            clip->AccuracyText = Figure(*view->gameObject(), "Accuracy", "Accuracy", {-400, -200});
+            clip->StartTimeText = Figure(*view->gameObject(), "Start", "Start", {0, -200});
+            clip->EndTimeText = Figure(*view->gameObject(), "End", "End", {400, -200});
+            slots[i] = view;
+        }
+
+    auto* bar = Place(root, "Buttons", {0.5f, 0}, {1800, 120}, {0, 90})->gameObject();
+    theme::AddSecondaryButton(*bar, "UpPage", GameEntry::GetLocalText("Previous"), {-780, 0}, {200, 96});
+    theme::AddSecondaryButton(*bar, "DownPage", GameEntry::GetLocalText("Next"), {-560, 0}, {200, 96});
+    page->SaveBtn = theme::AddSecondaryButton(*bar, "SaveVideo", GameEntry::GetLocalText("Save video"), {100, 0})->gameObject();
+    page->ReplayBtn = theme::AddSecondaryButton(*bar, "ReplayCourse", GameEntry::GetLocalText("Train again"), {100, 0})->gameObject();
+    theme::AddPrimaryButton(*bar, "NextCourse", GameEntry::GetLocalText("Next video"), {560, 0});
+
+    auto* ringRect = Place(root, "AutoNext", {1, 0}, {120, 120}, {-110, 240});
+    auto* ring = ringRect->gameObject()->AddComponent<CircularProgressBar>();
+    auto* fill = theme::AddPanel(*ringRect->gameObject(), "Bar", theme::color::Primary, 60, {120, 120});
+    fill->raycastTarget = false;
+    ring->ImageBar = fill;
+    ring->NumberText = theme::AddLabel(*ringRect->gameObject(), "Number", "", theme::TextRole::Heading,
+                                       theme::color::TextPrimary, engine::TextAnchor::MiddleCenter);
+    page->AutoNextCountDown = ring;
+}
+
+}  // namespace
+
+void RegisterResultsTemplates() { engine::Templates::Register(UIFormAssetNames::View_D06, BuildD06); }

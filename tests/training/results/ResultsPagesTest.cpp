@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/canvas/EventSystem.h"
+#include "engine/canvas/RectTransform.h"
+#include "engine/canvas/Screen.h"
+#include "engine/canvas/UiDriver.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Templates.h"
+#include "engine/popup/PopupKit.h"
+#include "framework/DataNodeComponent.h"
+#include "framework/Framework.h"
+#include "shell/DataNodeVariables.h"
+#include "shell/GameEntry.h"
+#include "shell/MorvexaConfig.h"
+#include "shell/MorvexaUIComponent.h"
+#include "shell/UIFormAssetNames.h"
+#include "shell/UIStack.h"
+#include "support/HeadlessApp.h"
+#include "training/results/ResultsPages.h"
+
+using Names = UIFormAssetNames;
+
+namespace {
+
+struct StandIn : UIViewForm {};
+
+// The motion results page on a booted framework, opened over the course
+// details stand-in with a two-video motion course.
+class ResultsPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Screen::Reset();
+        engine::Screen::SetResolution(960, 540);
+        for (const auto* asset : {&Names::View_D01, &Names::View_D01_4_1, &Names::View_D03})
+            engine::Templates::Register(*asset, [](engine::GameObject& root) { root.AddComponent<StandIn>(); });
+        RegisterResultsTemplates();
+        UIStack::RegisterPopupTemplates();
+        fw::FrameworkOptions options;
+        options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
+            return go.AddComponent<MorvexaUIComponent>();
+        };
+        fw::BuildFramework(options);
+        engine::GameObject::Create("UIStack")->AddComponent<UIStack>();
+        h.Step();
+        GameEntry::PublishAll();
+        GameEntry::UI->AddUIGroup(MorvexaConfig::UIGroupName);
+        GameEntry::Share.saveVideoToGallery = [this](const std::string& file, const std::string&, const std::string&,
+                                                     std::function<void(bool)> answer) {
+            saved.push_back(file);
+            answer(true);
+        };
+        backend::CourseDetailsInfo course;
+        for (const char* type : {"1", "1"}) {
+            backend::TMorvexaVideo v;
+            v.videoType = type;
+            v.videoName = std::string("Video ") + type;
+            course.videoList.push_back(v);
+        }
+        GameEntry::DataNode->SetData(DataNoteConfig::CurrentCourseDetailsInfo, fw::MakeVar<VarCourseDetailsInfo>(course));
+        GameEntry::DataNode->SetData(DataNoteConfig::CurrentCourseDetailsInfoVideoIndex, fw::MakeVar<fw::VarInt32>(0));
+        dir = std::filesystem::temp_directory_path() / ("results_page_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        GameEntry::Share.saveVideoToGallery = nullptr;
+        GameEntry::ClearAll();
+        engine::Templates::Clear();
+        engine::PopupKit::Clear();
+        engine::Screen::Reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string Clip(const std::string& name) {
+        auto path = (dir / name).string();
+        std::ofstream(path) << "clip";
+        return path;
+    }
+    // Units with clip files: `good` of them good, `bad` bad.
+    D06_OpenData Data(int good, int bad) {
+        D06_OpenData data;
+        for (int i = 0; i < good + bad; ++i) {
+            auto unit = std::make_shared<Morvexa::ReplayResults>();
+            unit->RecordVideoPath = Clip("clip" + std::to_string(i) + ".mp4");
+            data.AllVideo.push_back(unit);
+            (i < good ? data.GoodReplay : data.BadReplay).emplace_back(70.f, 1.f * i, 1.f * i + 2, unit->RecordVideoPath);
+        }
+        return data;
+    }
+    D06* Open(const std::any& data) {
+        GameEntry::UIStack->PushAndOpen(Names::View_D01);
+        GameEntry::UIStack->PushAndOpen(Names::View_D06, data);
+        h.Step();
+        auto* page = dynamic_cast<D06*>(GameEntry::UIStack->CurrentPanel());
+        if (page) {
+            root.clear();
+            for (auto* t = page->gameObject()->transform(); t; t = t->parent())
+                root = t->gameObject()->name() + (root.empty() ? "" : "/" + root);
+        }
+        return page;
+    }
+    std::string Top() {
+        auto* top = GameEntry::UIStack->CurrentPanel();
+        return top ? top->gameObject()->name() : "";
+    }
+    bool Tap(const std::string& path) {
+        const bool hit = ui.Tap(root + "/" + path);
+        h.RunFor(0.5);
+        return hit;
+    }
+    bool CountdownRunning(D06* page) { return page->AutoNextCountDown.Get()->gameObject()->activeSelf(); }
+
+    testing_support::HeadlessApp h;
+    engine::UiDriver ui;
+    std::filesystem::path dir;
+    std::string root;
+    std::vector<std::string> saved;
+};
+
+}  // namespace
+
+TEST_F(ResultsPageTest, ViewsInOrderWithTitlesPagingWrapsBothWaysAndButtonsFollowTheView) {
+    auto* page = Open(Data(2, 1));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Views.size(), 5u) << "summary, heart, two good, one bad";
+    ASSERT_EQ(page->Titles.size(), 5u);
+    EXPECT_EQ(page->Views[2].Get(), page->OkViews[0].Get());
+    EXPECT_EQ(page->Views[4].Get(), page->FailViews[0].Get());
+    EXPECT_FALSE(page->OkTitle[2].Get()->gameObject()->activeSelf());
+    EXPECT_EQ(page->CourseNameText.Get()->text(), "Video 1");
+    EXPECT_EQ(page->ProcessText.Get()->text(), "1/2");
+    EXPECT_TRUE(CountdownRunning(page));
+
+    struct Step {
+        const char* button;
+        int index;
+    };
+    for (const auto& s : {Step{"UpPage", 4}, Step{"DownPage", 0}, Step{"DownPage", 1}, Step{"DownPage", 2}}) {
+        ASSERT_TRUE(Tap(std::string("Buttons/") + s.button)) << s.button;
+        EXPECT_EQ(page->CurrentViewIndex, s.index) << s.button;
+        EXPECT_TRUE(page->Titles[s.index].Get()->isOn());
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(page->Views[i].Get()->isVisible(), i == s.index) << s.button << i;
+        EXPECT_EQ(page->SaveBtn.Get()->activeSelf(), s.index > 1);
+        EXPECT_EQ(page->ReplayBtn.Get()->activeSelf(), s.index < 2);
+    }
+    EXPECT_FALSE(CountdownRunning(page)) << "a button stops the countdown for good";
+    h.RunFor(16);
+    EXPECT_EQ(page, GameEntry::UIStack->CurrentPanel());
+
+    ASSERT_TRUE(Tap("Titles/Bad1"));
+    EXPECT_EQ(page->CurrentViewIndex, 4) << "a title shows its view";
+    ASSERT_TRUE(Tap("Titles/Heart"));
+    EXPECT_EQ(page->CurrentViewIndex, 1);
+}
+
+TEST_F(ResultsPageTest, SavesTheClipOnScreenAndDeletesClipsOnClose) {
+    auto data = Data(1, 1);
+    auto* page = Open(data);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Tap("Titles/Bad1"));
+    ASSERT_TRUE(Tap("Buttons/SaveVideo"));
+    EXPECT_EQ(saved, (std::vector<std::string>{data.BadReplay[0].RecordVideoPath}));
+    ASSERT_TRUE(Tap("Titles/Over"));
+    EXPECT_FALSE(ui.Tap(root + "/Buttons/SaveVideo")) << "hidden on the summary";
+
+    ASSERT_TRUE(Tap("Buttons/ReplayCourse"));
+    EXPECT_EQ(Top(), "View_D01_4_1") << "train again goes through calibration";
+    for (const auto& unit : data.AllVideo) EXPECT_FALSE(std::filesystem::exists(unit->RecordVideoPath));
+}
+
+TEST_F(ResultsPageTest, CountdownStartsTheNextVideoWithoutCalibration) {
+    auto* page = Open(Data(1, 0));
+    ASSERT_NE(page, nullptr);
+    h.RunFor(16);
+    EXPECT_EQ(Top(), "View_D03") << "15 s: next video in motion mode";
+}
+
+TEST_F(ResultsPageTest, TitleTapStopsTheCountdownForGood) {
+    auto* page = Open(Data(1, 0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Tap("Titles/Good1"));
+    EXPECT_FALSE(CountdownRunning(page));
+    h.RunFor(16);
+    EXPECT_EQ(page, GameEntry::UIStack->CurrentPanel());
+}
+
+TEST_F(ResultsPageTest, WithoutClipListsOnlySummaryAndHeart) {
+    auto* page = Open(std::any{});
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Views.size(), 2u);
+    ASSERT_TRUE(Tap("Buttons/DownPage"));
+    ASSERT_TRUE(Tap("Buttons/DownPage"));
+    EXPECT_EQ(page->CurrentViewIndex, 0);
+}
