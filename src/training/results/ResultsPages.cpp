@@ -1,13 +1,19 @@
 #include "training/results/ResultsPages.h"
 
+#include <cmath>
 #include <filesystem>
+#include <tuple>
 #include <string>
 
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Screen.h"
 #include "engine/core/Log.h"
 #include "engine/core/Templates.h"
+#include "engine/core/App.h"
 #include "framework/DataNodeComponent.h"
+#include "pose/core/CatchEngine.h"
+#include "pose/pointer/PoseAccess.h"
+#include "shell/OnCatchPoseEvent.h"
 #include "shell/DataNodeVariables.h"
 #include "shell/GameEntry.h"
 #include "shell/MorvexaConfig.h"
@@ -38,6 +44,78 @@ void FillCourseTexts(const engine::Weak<engine::Text>& name, const engine::Weak<
 }
 }  // namespace
 
+namespace {
+// A standing body in picture coordinates (0..1, y down), keypoint order.
+std::vector<Morvexa::KeyPoint> Body(float turnDegrees) {
+    static constexpr float kStanding[14][2] = {
+        {0.50f, 0.15f}, {0.50f, 0.25f}, {0.42f, 0.25f}, {0.40f, 0.38f}, {0.40f, 0.50f}, {0.58f, 0.25f},
+        {0.60f, 0.38f}, {0.60f, 0.50f}, {0.45f, 0.52f}, {0.45f, 0.68f}, {0.45f, 0.85f}, {0.55f, 0.52f},
+        {0.55f, 0.68f}, {0.55f, 0.85f}};
+    const float a = turnDegrees * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    std::vector<Morvexa::KeyPoint> points(20, Morvexa::KeyPoint({0, 0, 0}, 0));
+    for (int i = 0; i < 14; ++i) {
+        const float x = kStanding[i][0] - 0.5f, y = kStanding[i][1] - 0.5f;
+        points[i] = Morvexa::KeyPoint({0.5f + x * c - y * s, 0.5f + x * s + y * c, 0}, 0.9f);
+    }
+    return points;
+}
+
+fw::EventHandler PoseHandler(D06* page) { return fw::EventHandler::Bind(page, &D06::OnCatchPose); }
+}  // namespace
+
+std::vector<Morvexa::KeyPoint> ResultsSavePoseKeyPoints() { return Body(180); }
+std::vector<Morvexa::KeyPoint> ResultsStartNextPoseKeyPoints() { return Body(-90); }
+
+void D06::OnInit(const std::any& userData) {
+    UIViewForm::OnInit(userData);
+    SpeedMotionMatchRight.Hand = Morvexa::MotionHand::RightHand;
+    SpeedMotionMatchLeft.Hand = Morvexa::MotionHand::LeftHand;
+    for (auto* swipe : {&SpeedMotionMatchRight, &SpeedMotionMatchLeft})
+        swipe->OnMoved.Subscribe([this](Morvexa::MotionDirection d) { OnSwipe(d); });
+    if (auto* save = MatchPoseSave.Get())
+        save->OnEndMatchEvent.Subscribe([this](bool held) {
+            if (!held) return;
+            HideCountDown();
+            SaveVideo();
+        });
+    if (auto* next = MatchPoseStartNext.Get())
+        next->OnEndMatchEvent.Subscribe([this](bool held) {
+            if (!held) return;
+            HideCountDown();
+            JumpCourseUtility::GotoNextSmartCourse(this, false);
+        });
+}
+
+void D06::OnSwipe(Morvexa::MotionDirection direction) {
+    HideCountDown();
+    if (direction == Morvexa::MotionDirection::Left)
+        ShowNextView();
+    else if (direction == Morvexa::MotionDirection::Right)
+        ShowLastView();
+}
+
+void D06::OnCatchPose(const void*, fw::GameEventArgs& e) {
+    if (!Visible()) return;
+    auto* pose = dynamic_cast<OnCatchPoseEvent*>(&e);
+    if (!pose || !pose->PhotoSSI) return;
+    const auto& points = pose->PhotoSSI->keypoints;
+    SpeedMotionMatchRight.AddFrame(points);
+    SpeedMotionMatchLeft.AddFrame(points);
+    for (auto* matcher : {MatchPoseSave.Get(), MatchPoseStartNext.Get()})
+        if (matcher) matcher->SetMatchFrame(pose->PhotoSSI);
+    for (auto& weak : DrawBones)
+        if (auto* bones = weak.Get()) bones->Draw(&points, true, true);
+}
+
+void D06::InternalSetVisible(bool visible) {
+    UIViewForm::InternalSetVisible(visible);
+    // The camera runs only while the page can be seen: its gestures need it.
+    if (visible)
+        PoseAccess::Init(false);
+    else
+        PoseAccess::CloseCamera();
+}
+
 IReplayView* D06::ReplayViewOf(engine::UIView* view) {
     if (!view) return nullptr;
     if (auto* v = view->GetComponent<PlayReplayVideo>()) return v;
@@ -48,6 +126,7 @@ IReplayView* D06::ReplayViewOf(engine::UIView* view) {
 
 void D06::OnOpen(const std::any& userData) {
     UIViewForm::OnOpen(userData);
+    PoseAccess::Subscribe(OnCatchPoseEvent::EventId(), PoseHandler(this));
     openData.reset();
     if (const auto* data = std::any_cast<D06_OpenData>(&userData))
         openData = *data;
@@ -115,6 +194,7 @@ void D06::OnReveal() {
 
 void D06::OnClose(bool isShutdown, const std::any& userData) {
     UIViewForm::OnClose(isShutdown, userData);
+    PoseAccess::Unsubscribe(OnCatchPoseEvent::EventId(), PoseHandler(this));
     if (auto* video = GameEntry::Video.Get()) video->Stop();
     Titles.clear();
     Views.clear();
@@ -137,8 +217,12 @@ void D06::OnClose(bool isShutdown, const std::any& userData) {
 
 void D06::OnUpdate(float elapseSeconds, float realElapseSeconds) {
     UIViewForm::OnUpdate(elapseSeconds, realElapseSeconds);
+    if (!Visible()) return;
     if (SkipOneFrame && (frame_++ % 2) == 1) return;
     UpdateButtons();
+    // Unpaced: the next pose is asked for as soon as the last one came.
+    auto* app = engine::App::Current();
+    PoseAccess::GetPose(app ? static_cast<float>(app->time().realtimeSinceStartup) : 0.0f);
 }
 
 void D06::UpdateButtons() {
@@ -345,6 +429,14 @@ void BuildD06(engine::GameObject& root) {
     ring->NumberText = theme::AddLabel(*ringRect->gameObject(), "Number", "", theme::TextRole::Heading,
                                        theme::color::TextPrimary, engine::TextAnchor::MiddleCenter);
     page->AutoNextCountDown = ring;
+
+    for (auto [slot, name, points] : {std::tuple{&page->MatchPoseSave, "MatchPoseSave", ResultsSavePoseKeyPoints()},
+                                      std::tuple{&page->MatchPoseStartNext, "MatchPoseStartNext",
+                                                 ResultsStartNextPoseKeyPoints()}}) {
+        auto* matcher = engine::GameObject::Create(name, &root)->AddComponent<MatchPose>();
+        if (auto target = Morvexa::CatchEngine::GetPhotoSSI(points, "")) matcher->_orgSSIData = {target->ToJsonString()};
+        *slot = matcher;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 #include "engine/canvas/Text.h"
 #include "engine/canvas/Toggle.h"
 #include "engine/popup/UIView.h"
+#include "framework/Event.h"
+#include "pose/core/KeyPoint.h"
+#include "pose/overlay/DrawBonesUGUI.h"
+#include "pose/workout/MatchPose.h"
+#include "pose/workout/SpeedMotionMatch.h"
 #include "shell/UIViewForm.h"
 #include "training/handover/WorkoutHandOver.h"
 #include "training/results/ResultViews.h"
@@ -34,9 +39,16 @@ public:
     engine::Weak<engine::GameObject> SaveBtn, ReplayBtn;
     engine::Weak<engine::Text> CourseNameText, ProcessText;
     bool SkipOneFrame = false;
+    // Swipes of either hand page; each follows its own hand so that one
+    // swipe pages once.
+    Morvexa::SpeedMotionMatchEx SpeedMotionMatchRight, SpeedMotionMatchLeft;
+    engine::Weak<MatchPose> MatchPoseSave, MatchPoseStartNext;
+    std::vector<engine::Weak<Morvexa::DrawBonesUGUI>> DrawBones;
     std::optional<D06_OpenData> openData;
 
+    void OnInit(const std::any& userData) override;
     void OnOpen(const std::any& userData) override;
+    void InternalSetVisible(bool visible) override;
     void OnClose(bool isShutdown, const std::any& userData) override;
     void OnReveal() override;
     void OnUpdate(float elapseSeconds, float realElapseSeconds) override;
@@ -49,12 +61,22 @@ public:
     // The countdown is stopped for good by any input.
     void HideCountDown();
 
+    void OnCatchPose(const void* sender, fw::GameEventArgs& e);
+    void OnSwipe(Morvexa::MotionDirection direction);
+
 private:
     void OnTitleChanged(bool on);
     void UpdateButtons();
     static IReplayView* ReplayViewOf(engine::UIView* view);
     int frame_ = 0;
 };
+
+// The held-pose targets: poses nobody takes during a workout (nor the
+// camera-less demo's recorded user), so the page never acts by itself.
+// Save: a handstand (the body upside down); start next: lying on the side
+// (the body horizontal, head to the left).
+std::vector<Morvexa::KeyPoint> ResultsSavePoseKeyPoints();
+std::vector<Morvexa::KeyPoint> ResultsStartNextPoseKeyPoints();
 
 // Registers the results page templates under their asset paths.
 void RegisterResultsTemplates();

@@ -23,6 +23,8 @@
 #include "shell/UIFormAssetNames.h"
 #include "shell/UIStack.h"
 #include "support/HeadlessApp.h"
+#include "pose/pointer/PoseAccess.h"
+#include "shell/OnCatchPoseEvent.h"
 #include "training/results/ResultsPages.h"
 
 using Names = UIFormAssetNames;
@@ -197,4 +199,79 @@ TEST_F(ResultsPageTest, WithoutClipListsOnlySummaryAndHeart) {
     ASSERT_TRUE(Tap("Buttons/DownPage"));
     ASSERT_TRUE(Tap("Buttons/DownPage"));
     EXPECT_EQ(page->CurrentViewIndex, 0);
+}
+
+namespace {
+
+// A standing body whose hands are at the given x (keypoints 4 and 7).
+std::vector<Morvexa::KeyPoint> Hands(float hand4, float hand7) {
+    std::vector<Morvexa::KeyPoint> points(20, Morvexa::KeyPoint({0.5f, 0.5f, 0}, 0.9f));
+    points[4] = Morvexa::KeyPoint({hand4, 0.5f, 0}, 0.9f);
+    points[7] = Morvexa::KeyPoint({hand7, 0.5f, 0}, 0.9f);
+    return points;
+}
+
+class ResultsPagePoseTest : public ResultsPageTest {
+protected:
+    void SetUp() override {
+        ResultsPageTest::SetUp();
+        PoseAccess::InitOverride = [this](bool) { ++cameraStarts; };
+        PoseAccess::CloseCameraOverride = [this] { ++cameraStops; };
+        PoseAccess::GetPoseOverride = [this](float seconds) {
+            keys.push_back(seconds);
+            return true;
+        };
+    }
+    void TearDown() override {
+        PoseAccess::ResetOverrides();
+        ResultsPageTest::TearDown();
+    }
+    void Pose(std::vector<Morvexa::KeyPoint> points) {
+        GameEntry::Event->FireNow(nullptr, OnCatchPoseEvent::Create(std::move(points), "00:00:01:000"));
+        h.Step();
+    }
+    void Hold(const std::vector<Morvexa::KeyPoint>& points, double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) Pose(points);
+    }
+
+    int cameraStarts = 0, cameraStops = 0;
+    std::vector<float> keys;
+};
+
+}  // namespace
+
+TEST_F(ResultsPagePoseTest, EachHandSwipePagesOnceAndStopsTheCountdown) {
+    auto* page = Open(Data(1, 1));
+    ASSERT_NE(page, nullptr);
+    EXPECT_GT(cameraStarts, 0) << "the camera runs while the page shows";
+    h.Step();
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_LT(keys[keys.size() - 2], keys.back()) << "one request a frame, keyed by the running time";
+
+    // From rest (both hands at 0.5) one hand sweeps across the picture.
+    for (float x : {0.5f, 0.52f, 0.64f, 0.8f}) Pose(Hands(0.5f, x));  // keypoint 7 toward larger x: Left
+    EXPECT_EQ(page->CurrentViewIndex, 1) << "one swipe, one page";
+    EXPECT_FALSE(CountdownRunning(page));
+    h.RunFor(2);
+    for (float x : {0.5f, 0.48f, 0.36f, 0.2f}) Pose(Hands(x, 0.5f));  // the other hand toward smaller x: Right
+    EXPECT_EQ(page->CurrentViewIndex, 0);
+    h.RunFor(2);
+    for (float x : {0.5f, 0.48f, 0.36f, 0.2f}) Pose(Hands(x, 0.5f));
+    EXPECT_EQ(page->CurrentViewIndex, 3) << "backward from the first shows the last";
+    EXPECT_TRUE(saved.empty()) << "swiping is no save pose";
+    EXPECT_EQ(Top(), "View_D06");
+}
+
+TEST_F(ResultsPagePoseTest, HeldSavePoseSavesTheClipAndHeldStartNextPoseGoesOnWithoutCalibration) {
+    auto data = Data(1, 0);
+    auto* page = Open(data);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Tap("Titles/Good1"));
+    Hold(ResultsSavePoseKeyPoints(), 3.5);
+    EXPECT_EQ(saved, (std::vector<std::string>{data.GoodReplay[0].RecordVideoPath}));
+    EXPECT_EQ(Top(), "View_D06");
+    Hold(Hands(0.4f, 0.6f), 1.5);  // let go
+    Hold(ResultsStartNextPoseKeyPoints(), 3.5);
+    EXPECT_EQ(Top(), "View_D03") << "next video in motion mode, no calibration";
+    EXPECT_GT(cameraStops, 0) << "the camera pauses once the page is gone";
 }
