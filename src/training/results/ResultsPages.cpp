@@ -305,6 +305,116 @@ void D06::SaveVideo() {
     });
 }
 
+// ---- D06_1 ----
+
+void D06_1::OnOpen(const std::any& userData) {
+    UIViewForm::OnOpen(userData);
+    engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
+    if (const auto* type = std::any_cast<::CourseType>(&userData)) {
+        CourseType = *type;
+    } else {
+        CourseType = ::CourseType::Smart;
+        engine::Log::Error("the results page was opened without a course type: next and train again do nothing",
+                           kChannel);
+    }
+    PostResultsPlayLog(nullptr, OverView.Get() ? OverView.Get()->GetComponent<PlayReplayOver>() : nullptr);
+    Titles = {OverToggle, HeartToggle};
+    Views = {OverView, HeartView};
+    if (auto* heart = HeartView.Get() ? HeartView.Get()->GetComponent<PlayReplayHeart>() : nullptr)
+        heart->SetData(nullptr, {});
+    auto* group = toggleGroup.Get();
+    for (auto& weak : Titles)
+        if (auto* title = weak.Get()) {
+            title->set_group(group);
+            title->SetIsOnWithoutNotify(false);
+        }
+    CurrentViewIndex = 0;
+    if (auto* first = Titles[0].Get()) first->SetIsOnWithoutNotify(true);
+    for (auto& weak : Views)
+        if (auto* view = weak.Get()) view->SetVisible(false);
+    if (auto* view = Views[0].Get()) {
+        view->gameObject()->SetActive(true);
+        view->SetVisible(true);
+    }
+    for (auto& weak : Titles)
+        if (auto* title = weak.Get()) {
+            title->onValueChanged.RemoveAllListeners();
+            title->onValueChanged.AddListener([this](bool on) { OnTitleChanged(on); });
+        }
+    FillCourseTexts(CourseNameText, ProcessText);
+    if (auto* ring = AutoNextCountDown.Get()) ring->Show(static_cast<int>(D06::kAutoNextSeconds), [this] { NextCourse(); });
+}
+
+void D06_1::OnReveal() {
+    UIViewForm::OnReveal();
+    SetCameraBackGroundColor(bgBlack, true);
+    engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
+}
+
+void D06_1::OnClose(bool isShutdown, const std::any& userData) {
+    UIViewForm::OnClose(isShutdown, userData);
+    if (auto* video = GameEntry::Video.Get()) video->Stop();
+    Titles.clear();
+    Views.clear();
+    HideCountDown();
+}
+
+void D06_1::HideCountDown() {
+    if (auto* ring = AutoNextCountDown.Get()) ring->Hide();
+}
+
+void D06_1::NextCourse() {
+    if (CourseType == ::CourseType::AR)
+        JumpCourseUtility::GotoNextARCourse(this);
+    else if (CourseType == ::CourseType::Normal)
+        JumpCourseUtility::GotoNextNormalCourse(this);
+}
+
+void D06_1::OnButtonClickMessage(const engine::UIButtonMessage& msg) {
+    HideCountDown();
+    if (msg.ButtonName == "NextCourse") {
+        NextCourse();
+    } else if (msg.ButtonName == "ReplayCourse") {
+        auto* index = GameEntry::DataNode->GetData<fw::VarInt32>(DataNoteConfig::CurrentCourseDetailsInfoVideoIndex);
+        const int i = index ? index->Value : 0;
+        if (CourseType == ::CourseType::AR)
+            JumpCourseUtility::GotoARCourse(this, i);
+        else if (CourseType == ::CourseType::Normal)
+            JumpCourseUtility::GotoNormalCourse(this, i);
+    }
+}
+
+void D06_1::OnTitleChanged(bool on) {
+    if (!on) return;
+    HideCountDown();
+    int first = 0;
+    for (int i = 0; i < static_cast<int>(Titles.size()); ++i)
+        if (auto* t = Titles[i].Get(); t && t->isOn()) {
+            first = i;
+            break;
+        }
+    ShowView(first);
+}
+
+// Moves opposite to D06: the leaving view goes right when paging forward.
+void D06_1::ShowView(int index) {
+    HideCountDown();
+    if (index == CurrentViewIndex || index < 0 || index >= static_cast<int>(Views.size())) return;
+    const bool forward = index > CurrentViewIndex;
+    if (auto* title = Titles[CurrentViewIndex].Get()) title->SetIsOnWithoutNotify(false);
+    if (auto* current = Views[CurrentViewIndex].Get()) {
+        current->hideAnimation.offset = {forward ? D06::kPageOffset : -D06::kPageOffset, 0};
+        current->Hide();
+    }
+    if (auto* title = Titles[index].Get()) title->SetIsOnWithoutNotify(true);
+    if (auto* next = Views[index].Get()) {
+        next->gameObject()->SetActive(true);
+        next->showAnimation.offset = {forward ? -D06::kPageOffset : D06::kPageOffset, 0};
+        next->Show();
+    }
+    CurrentViewIndex = index;
+}
+
 namespace {
 
 engine::RectTransform* Place(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
@@ -347,33 +457,8 @@ engine::Toggle* AddTitle(engine::GameObject& row, const std::string& name, const
     return toggle;
 }
 
-void BuildD06(engine::GameObject& root) {
-    theme::SetUpPage(root, UIViewForm::bgBlack);
-    auto* page = root.AddComponent<D06>();
-    page->UIDirection = UIDirection::Horizontal;
-
-    auto* header = Place(root, "Header", {0.5f, 1}, {1800, 100}, {0, -70})->gameObject();
-    page->CourseNameText = theme::AddLabel(*header, "CourseName", "", theme::TextRole::Heading);
-    page->CourseNameText.Get()->rectTransform()->Stretch(0, 0, 600, 0);
-    page->ProcessText = theme::AddLabel(*header, "Process", "", theme::TextRole::Body, theme::color::TextSecondary,
-                                        engine::TextAnchor::MiddleRight);
-    page->ProcessText.Get()->rectTransform()->Stretch(1200, 0, 0, 0);
-
-    auto* row = Place(root, "Titles", {0.5f, 1}, {1800, 80}, {0, -170})->gameObject();
-    page->toggleGroup = row->AddComponent<engine::ToggleGroup>();
-    page->OverToggle = AddTitle(*row, "Over", GameEntry::GetLocalText("Summary"), -770);
-    page->HeartToggle = AddTitle(*row, "Heart", GameEntry::GetLocalText("Heart rate"), -560);
-    for (int i = 0; i < D06::kClipSlots; ++i) {
-        page->OkTitle[i] = AddTitle(*row, "Good" + std::to_string(i + 1),
-                                    GameEntry::GetLocalText("Good") + " " + std::to_string(i + 1), -350 + 210.0f * i);
-        page->FailTitle[i] = AddTitle(*row, "Bad" + std::to_string(i + 1),
-                                      GameEntry::GetLocalText("Bad") + " " + std::to_string(i + 1), 280 + 210.0f * i);
-        page->OkTitle[i].Get()->gameObject()->SetActive(false);
-        page->FailTitle[i].Get()->gameObject()->SetActive(false);
-    }
-
-    auto* views = Place(root, "Views", {0.5f, 0.5f}, {1920, 1080}, {0, 0})->gameObject();
-    auto* over = AddView(*views, "OverView");
+engine::UIView* BuildSummary(engine::GameObject& views) {
+    auto* over = AddView(views, "OverView");
     auto* summary = over->gameObject()->AddComponent<PlayReplayOver>();
     summary->DurationText = Figure(*over->gameObject(), "Duration", "Duration", {-400, 160});
     summary->ScoreText = Figure(*over->gameObject(), "Score", "Score", {0, 160});
@@ -391,9 +476,12 @@ void BuildD06(engine::GameObject& root) {
         go->SetActive(false);
         *mark = go;
     }
-    page->OverView = over;
+    return over;
+}
 
-    auto* heartView = AddView(*views, "HeartView");
+engine::UIView* BuildHeart(engine::GameObject& views) {
+
+    auto* heartView = AddView(views, "HeartView");
     auto* heart = heartView->gameObject()->AddComponent<PlayReplayHeart>();
     auto* hg = heartView->gameObject();
     heart->lianchart1 = Place(*hg, "Zones", {0.5f, 0.5f}, {600, 280}, {-360, 140})->gameObject()->AddComponent<charts::BarChart>();
@@ -402,7 +490,54 @@ void BuildD06(engine::GameObject& root) {
     heart->lianchart4 = Place(*hg, "AvgRing", {0.5f, 0.5f}, {200, 200}, {360, -180})->gameObject()->AddComponent<charts::RingChart>();
     heart->maxHeartText = Figure(*hg, "MaxHeart", "Max heart rate", {-100, -140});
     heart->avgHeartText = Figure(*hg, "AvgHeart", "Average heart rate", {100, -280});
-    page->HeartView = heartView;
+    return heartView;
+}
+
+// The parts both results pages share: header texts, the title row with the
+// summary and heart titles, the two views, the countdown ring.
+template <class Page>
+std::pair<engine::GameObject*, engine::GameObject*> BuildCommon(engine::GameObject& root, Page* page) {
+
+    auto* header = Place(root, "Header", {0.5f, 1}, {1800, 100}, {0, -70})->gameObject();
+    page->CourseNameText = theme::AddLabel(*header, "CourseName", "", theme::TextRole::Heading);
+    page->CourseNameText.Get()->rectTransform()->Stretch(0, 0, 600, 0);
+    page->ProcessText = theme::AddLabel(*header, "Process", "", theme::TextRole::Body, theme::color::TextSecondary,
+                                        engine::TextAnchor::MiddleRight);
+    page->ProcessText.Get()->rectTransform()->Stretch(1200, 0, 0, 0);
+
+    auto* row = Place(root, "Titles", {0.5f, 1}, {1800, 80}, {0, -170})->gameObject();
+    page->toggleGroup = row->AddComponent<engine::ToggleGroup>();
+    page->OverToggle = AddTitle(*row, "Over", GameEntry::GetLocalText("Summary"), -770);
+    page->HeartToggle = AddTitle(*row, "Heart", GameEntry::GetLocalText("Heart rate"), -560);
+    auto* views = Place(root, "Views", {0.5f, 0.5f}, {1920, 1080}, {0, 0})->gameObject();
+    page->OverView = BuildSummary(*views);
+    page->HeartView = BuildHeart(*views);
+
+    auto* ringRect = Place(root, "AutoNext", {1, 0}, {120, 120}, {-110, 240});
+    auto* ring = ringRect->gameObject()->AddComponent<CircularProgressBar>();
+    auto* fill = theme::AddPanel(*ringRect->gameObject(), "Bar", theme::color::Primary, 60, {120, 120});
+    fill->raycastTarget = false;
+    ring->ImageBar = fill;
+    ring->NumberText = theme::AddLabel(*ringRect->gameObject(), "Number", "", theme::TextRole::Heading,
+                                       theme::color::TextPrimary, engine::TextAnchor::MiddleCenter);
+    page->AutoNextCountDown = ring;
+    return {row, views};
+}
+
+void BuildD06(engine::GameObject& root) {
+    theme::SetUpPage(root, UIViewForm::bgBlack);
+    auto* page = root.AddComponent<D06>();
+    page->UIDirection = UIDirection::Horizontal;
+    auto [row, views] = BuildCommon(root, page);
+    for (int i = 0; i < D06::kClipSlots; ++i) {
+        page->OkTitle[i] = AddTitle(*row, "Good" + std::to_string(i + 1),
+                                    GameEntry::GetLocalText("Good") + " " + std::to_string(i + 1), -350 + 210.0f * i);
+        page->FailTitle[i] = AddTitle(*row, "Bad" + std::to_string(i + 1),
+                                      GameEntry::GetLocalText("Bad") + " " + std::to_string(i + 1), 280 + 210.0f * i);
+        page->OkTitle[i].Get()->gameObject()->SetActive(false);
+        page->FailTitle[i].Get()->gameObject()->SetActive(false);
+    }
+
 
     for (int i = 0; i < D06::kClipSlots; ++i)
         for (auto [slots, prefix] : {std::pair{page->OkViews, "Good"}, std::pair{page->FailViews, "Bad"}}) {
@@ -421,15 +556,6 @@ void BuildD06(engine::GameObject& root) {
     page->ReplayBtn = theme::AddSecondaryButton(*bar, "ReplayCourse", GameEntry::GetLocalText("Train again"), {100, 0})->gameObject();
     theme::AddPrimaryButton(*bar, "NextCourse", GameEntry::GetLocalText("Next video"), {560, 0});
 
-    auto* ringRect = Place(root, "AutoNext", {1, 0}, {120, 120}, {-110, 240});
-    auto* ring = ringRect->gameObject()->AddComponent<CircularProgressBar>();
-    auto* fill = theme::AddPanel(*ringRect->gameObject(), "Bar", theme::color::Primary, 60, {120, 120});
-    fill->raycastTarget = false;
-    ring->ImageBar = fill;
-    ring->NumberText = theme::AddLabel(*ringRect->gameObject(), "Number", "", theme::TextRole::Heading,
-                                       theme::color::TextPrimary, engine::TextAnchor::MiddleCenter);
-    page->AutoNextCountDown = ring;
-
     for (auto [slot, name, points] : {std::tuple{&page->MatchPoseSave, "MatchPoseSave", ResultsSavePoseKeyPoints()},
                                       std::tuple{&page->MatchPoseStartNext, "MatchPoseStartNext",
                                                  ResultsStartNextPoseKeyPoints()}}) {
@@ -439,6 +565,18 @@ void BuildD06(engine::GameObject& root) {
     }
 }
 
+void BuildD06_1(engine::GameObject& root) {
+    theme::SetUpPage(root, UIViewForm::bgBlack);
+    auto* page = root.AddComponent<D06_1>();
+    BuildCommon(root, page);
+    auto* bar = Place(root, "Buttons", {0.5f, 0}, {1800, 120}, {0, 90})->gameObject();
+    theme::AddSecondaryButton(*bar, "ReplayCourse", GameEntry::GetLocalText("Train again"), {100, 0});
+    theme::AddPrimaryButton(*bar, "NextCourse", GameEntry::GetLocalText("Next video"), {560, 0});
+}
+
 }  // namespace
 
-void RegisterResultsTemplates() { engine::Templates::Register(UIFormAssetNames::View_D06, BuildD06); }
+void RegisterResultsTemplates() {
+    engine::Templates::Register(UIFormAssetNames::View_D06, BuildD06);
+    engine::Templates::Register(UIFormAssetNames::View_D06_1, BuildD06_1);
+}

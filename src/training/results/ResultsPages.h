@@ -71,6 +71,37 @@ private:
     int frame_ = 0;
 };
 
+// The kind of workout the cinema and AR coach pages hand to D06_1.
+enum class CourseType { Smart = 0, Normal = 1, AR = 2 };
+
+// The results page after a cinema-mode or AR-coach workout: summary and
+// heart rate only, with next video (also after 15 s) and train again in
+// the same kind of workout.
+class D06_1 : public UIViewForm {
+public:
+    std::vector<engine::Weak<engine::Toggle>> Titles;
+    std::vector<engine::Weak<engine::UIView>> Views;
+    int CurrentViewIndex = 0;
+    engine::Weak<engine::ToggleGroup> toggleGroup;
+    engine::Weak<engine::Toggle> OverToggle, HeartToggle;
+    engine::Weak<engine::UIView> OverView, HeartView;
+    engine::Weak<CircularProgressBar> AutoNextCountDown;
+    engine::Weak<engine::Text> CourseNameText, ProcessText;
+    ::CourseType CourseType = ::CourseType::Smart;
+
+    void OnOpen(const std::any& userData) override;
+    void OnClose(bool isShutdown, const std::any& userData) override;
+    void OnReveal() override;
+    void OnButtonClickMessage(const engine::UIButtonMessage& msg) override;
+
+    void ShowView(int index);
+    void NextCourse();
+    void HideCountDown();
+
+private:
+    void OnTitleChanged(bool on);
+};
+
 // The held-pose targets: poses nobody takes during a workout (nor the
 // camera-less demo's recorded user), so the page never acts by itself.
 // Save: a handstand (the body upside down); start next: lying on the side

@@ -40,7 +40,8 @@ protected:
     void SetUp() override {
         engine::Screen::Reset();
         engine::Screen::SetResolution(960, 540);
-        for (const auto* asset : {&Names::View_D01, &Names::View_D01_4_1, &Names::View_D03})
+        for (const auto* asset : {&Names::View_D01, &Names::View_D01_4_1, &Names::View_D03, &Names::View_D03_1,
+                                  &Names::View_D09_1})
             engine::Templates::Register(*asset, [](engine::GameObject& root) { root.AddComponent<StandIn>(); });
         RegisterResultsTemplates();
         UIStack::RegisterPopupTemplates();
@@ -59,10 +60,10 @@ protected:
             answer(true);
         };
         backend::CourseDetailsInfo course;
-        for (const char* type : {"1", "1"}) {
+        for (const char* type : {"012", "012"}) {
             backend::TMorvexaVideo v;
             v.videoType = type;
-            v.videoName = std::string("Video ") + type;
+            v.videoName = "Video " + std::to_string(course.videoList.size() + 1);
             course.videoList.push_back(v);
         }
         GameEntry::DataNode->SetData(DataNoteConfig::CurrentCourseDetailsInfo, fw::MakeVar<VarCourseDetailsInfo>(course));
@@ -274,4 +275,47 @@ TEST_F(ResultsPagePoseTest, HeldSavePoseSavesTheClipAndHeldStartNextPoseGoesOnWi
     Hold(ResultsStartNextPoseKeyPoints(), 3.5);
     EXPECT_EQ(Top(), "View_D03") << "next video in motion mode, no calibration";
     EXPECT_GT(cameraStops, 0) << "the camera pauses once the page is gone";
+}
+
+TEST_F(ResultsPageTest, CinemaAndArResultsGoOnInTheirOwnKindAndSmartDoesNothing) {
+    struct Case {
+        std::any type;
+        const char* action;  // a button, or "" for the countdown's end
+        std::string opens;   // "" when the page stays
+        int index;
+    };
+    const Case cases[] = {
+        {CourseType::Normal, "NextCourse", "View_D03_1", 1}, {CourseType::Normal, "ReplayCourse", "View_D03_1", 0},
+        {CourseType::Normal, "", "View_D03_1", 1},           {CourseType::AR, "NextCourse", "View_D09_1", 1},
+        {CourseType::AR, "ReplayCourse", "View_D09_1", 0},   {CourseType::AR, "", "View_D09_1", 1},
+        {CourseType::Smart, "NextCourse", "", 0},            {CourseType::Smart, "ReplayCourse", "", 0},
+        {CourseType::Smart, "", "", 0},                      {std::any{}, "NextCourse", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + std::to_string(&c - cases));
+        GameEntry::DataNode->SetData(DataNoteConfig::CurrentCourseDetailsInfoVideoIndex, fw::MakeVar<fw::VarInt32>(0));
+        GameEntry::UIStack->PushAndOpen(Names::View_D01);
+        GameEntry::UIStack->PushAndOpen(Names::View_D06_1, c.type);
+        h.Step();
+        auto* page = dynamic_cast<D06_1*>(GameEntry::UIStack->CurrentPanel());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->ProcessText.Get()->text(), "1/2");
+        root = "GameFramework/UI/UI Form Instances/UI Group - UI/View_D06_1";
+        if (*c.action) {
+            ASSERT_TRUE(Tap(std::string("Buttons/") + c.action));
+        } else {
+            h.RunFor(16);
+        }
+        auto* index = GameEntry::DataNode->GetData<fw::VarInt32>(DataNoteConfig::CurrentCourseDetailsInfoVideoIndex);
+        EXPECT_EQ(Top(), c.opens.empty() ? "View_D06_1" : c.opens);
+        EXPECT_EQ(index->Value, c.index);
+        if (c.opens.empty()) {
+            ASSERT_TRUE(Tap("Titles/Heart"));
+            EXPECT_EQ(page->CurrentViewIndex, 1) << "the title shows its view";
+            EXPECT_TRUE(page->HeartView.Get()->isVisible());
+            EXPECT_FALSE(page->OverView.Get()->isVisible());
+            GameEntry::UIStack->Back();
+            h.RunFor(0.5);
+        }
+    }
 }
