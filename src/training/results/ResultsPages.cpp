@@ -116,6 +116,23 @@ void D06::InternalSetVisible(bool visible) {
         PoseAccess::CloseCamera();
 }
 
+namespace {
+// The view to show after a title tap: the first title that is on (0 when none).
+int FirstTitleOn(const std::vector<engine::Weak<engine::Toggle>>& titles) {
+    for (int i = 0; i < static_cast<int>(titles.size()); ++i)
+        if (auto* t = titles[i].Get(); t && t->isOn()) return i;
+    return 0;
+}
+
+void BindTitles(const std::vector<engine::Weak<engine::Toggle>>& titles, const std::function<void(bool)>& onChange) {
+    for (const auto& weak : titles)
+        if (auto* title = weak.Get()) {
+            title->onValueChanged.RemoveAllListeners();
+            title->onValueChanged.AddListener(onChange);
+        }
+}
+}  // namespace
+
 IReplayView* D06::ReplayViewOf(engine::UIView* view) {
     if (!view) return nullptr;
     if (auto* v = view->GetComponent<PlayReplayVideo>()) return v;
@@ -172,11 +189,7 @@ void D06::OnOpen(const std::any& userData) {
         view->gameObject()->SetActive(true);
         view->SetVisible(true);
     }
-    for (auto& weak : Titles)
-        if (auto* title = weak.Get()) {
-            title->onValueChanged.RemoveAllListeners();
-            title->onValueChanged.AddListener([this](bool on) { OnTitleChanged(on); });
-        }
+    BindTitles(Titles, [this](bool on) { OnTitleChanged(on); });
 
     FillCourseTexts(CourseNameText, ProcessText);
     if (auto* ring = AutoNextCountDown.Get())
@@ -254,13 +267,7 @@ void D06::OnButtonClickMessage(const engine::UIButtonMessage& msg) {
 void D06::OnTitleChanged(bool on) {
     if (!on) return;
     HideCountDown();
-    int first = 0;
-    for (int i = 0; i < static_cast<int>(Titles.size()); ++i)
-        if (auto* t = Titles[i].Get(); t && t->isOn()) {
-            first = i;
-            break;
-        }
-    ShowView(first);
+    ShowView(FirstTitleOn(Titles));
 }
 
 void D06::ShowNextView() {
@@ -336,11 +343,7 @@ void D06_1::OnOpen(const std::any& userData) {
         view->gameObject()->SetActive(true);
         view->SetVisible(true);
     }
-    for (auto& weak : Titles)
-        if (auto* title = weak.Get()) {
-            title->onValueChanged.RemoveAllListeners();
-            title->onValueChanged.AddListener([this](bool on) { OnTitleChanged(on); });
-        }
+    BindTitles(Titles, [this](bool on) { OnTitleChanged(on); });
     FillCourseTexts(CourseNameText, ProcessText);
     if (auto* ring = AutoNextCountDown.Get()) ring->Show(static_cast<int>(D06::kAutoNextSeconds), [this] { NextCourse(); });
 }
@@ -387,13 +390,7 @@ void D06_1::OnButtonClickMessage(const engine::UIButtonMessage& msg) {
 void D06_1::OnTitleChanged(bool on) {
     if (!on) return;
     HideCountDown();
-    int first = 0;
-    for (int i = 0; i < static_cast<int>(Titles.size()); ++i)
-        if (auto* t = Titles[i].Get(); t && t->isOn()) {
-            first = i;
-            break;
-        }
-    ShowView(first);
+    ShowView(FirstTitleOn(Titles));
 }
 
 // Moves opposite to D06: the leaving view goes right when paging forward.
