@@ -155,6 +155,9 @@ void D06::OnOpen(const std::any& userData) {
 
     Titles = {OverToggle, HeartToggle};
     Views = {OverView, HeartView};
+    for (int i = 0; i < kClipSlots; ++i)
+        for (auto* view : {OkViews[i].Get(), FailViews[i].Get()})
+            if (view) view->SetVisible(false);
     if (auto* heart = HeartView.Get() ? HeartView.Get()->GetComponent<PlayReplayHeart>() : nullptr)
         heart->SetData(this, {});
     auto addClips = [&](const std::vector<ReplayData>& clips, engine::Weak<engine::Toggle>* titles,
@@ -464,6 +467,7 @@ engine::UIView* BuildSummary(engine::GameObject& views) {
     summary->CaloriesHamburgerText = Figure(*over->gameObject(), "Food", "Equals", {200, -40});
     auto* icon = Place(*over->gameObject(), "FoodIcon", {0.5f, 0.5f}, {96, 96}, {330, -40});
     summary->CaloriesIcon = icon->gameObject()->AddComponent<engine::Image>();
+    summary->CaloriesIcon.Get()->set_color(engine::Color(1, 1, 1, 0));
     for (auto [mark, label, x] : {std::tuple{&summary->NewRank, "New ranking", -200.0f},
                                   std::tuple{&summary->NewScore, "New record", 200.0f}}) {
         auto* go = Place(*over->gameObject(), label, {0.5f, 0.5f}, {240, 56}, {x, -180})->gameObject();
@@ -549,9 +553,9 @@ void BuildD06(engine::GameObject& root) {
     auto* bar = Place(root, "Buttons", {0.5f, 0}, {1800, 120}, {0, 90})->gameObject();
     theme::AddSecondaryButton(*bar, "UpPage", GameEntry::GetLocalText("Previous"), {-780, 0}, {200, 96});
     theme::AddSecondaryButton(*bar, "DownPage", GameEntry::GetLocalText("Next"), {-560, 0}, {200, 96});
-    page->SaveBtn = theme::AddSecondaryButton(*bar, "SaveVideo", GameEntry::GetLocalText("Save video"), {100, 0})->gameObject();
-    page->ReplayBtn = theme::AddSecondaryButton(*bar, "ReplayCourse", GameEntry::GetLocalText("Train again"), {100, 0})->gameObject();
-    theme::AddPrimaryButton(*bar, "NextCourse", GameEntry::GetLocalText("Next video"), {560, 0});
+    page->SaveBtn = theme::AddSecondaryButton(*bar, "SaveVideo", GameEntry::GetLocalText("Save video"), {180, 0}, {360, 96})->gameObject();
+    page->ReplayBtn = theme::AddSecondaryButton(*bar, "ReplayCourse", GameEntry::GetLocalText("Train again"), {180, 0}, {360, 96})->gameObject();
+    theme::AddPrimaryButton(*bar, "NextCourse", GameEntry::GetLocalText("Next video"), {620, 0}, {440, 96});
 
     for (auto [slot, name, points] : {std::tuple{&page->MatchPoseSave, "MatchPoseSave", ResultsSavePoseKeyPoints()},
                                       std::tuple{&page->MatchPoseStartNext, "MatchPoseStartNext",
@@ -567,8 +571,8 @@ void BuildD06_1(engine::GameObject& root) {
     auto* page = root.AddComponent<D06_1>();
     BuildCommon(root, page);
     auto* bar = Place(root, "Buttons", {0.5f, 0}, {1800, 120}, {0, 90})->gameObject();
-    theme::AddSecondaryButton(*bar, "ReplayCourse", GameEntry::GetLocalText("Train again"), {100, 0});
-    theme::AddPrimaryButton(*bar, "NextCourse", GameEntry::GetLocalText("Next video"), {560, 0});
+    theme::AddSecondaryButton(*bar, "ReplayCourse", GameEntry::GetLocalText("Train again"), {180, 0}, {360, 96});
+    theme::AddPrimaryButton(*bar, "NextCourse", GameEntry::GetLocalText("Next video"), {620, 0}, {440, 96});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <fstream>
@@ -7,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/Canvas.h"
 #include "engine/canvas/EventSystem.h"
+#include "engine/render/Offscreen.h"
+#include "ui/theme/Theme.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Screen.h"
 #include "engine/canvas/UiDriver.h"
@@ -318,4 +322,42 @@ TEST_F(ResultsPageTest, CinemaAndArResultsGoOnInTheirOwnKindAndSmartDoesNothing)
             h.RunFor(0.5);
         }
     }
+}
+
+TEST_F(ResultsPageTest, ScreenshotsOfTheSummaryAndTheCinemaResults) {
+    auto* page = Open(Data(1, 1));
+    ASSERT_NE(page, nullptr);
+    backend::SaveLogRankData answer;
+    answer.rank = "12";
+    answer.newScoreRecord = "1";
+    page->OverView.Get()->GetComponent<PlayReplayOver>()->SetData(page, PlayReplayOverData(754, 88, 250, answer));
+    h.RunFor(0.5);
+    auto shot = [&](const std::string& name) {
+        engine::Canvas::ForceUpdateCanvases();
+        engine::OffscreenRenderer renderer(engine::Screen::width(), engine::Screen::height());
+        EXPECT_TRUE(renderer.ok()) << renderer.error();
+        renderer.Render(engine::Color::Black());
+        const auto file = std::filesystem::temp_directory_path() / name;
+        EXPECT_TRUE(renderer.SavePng(file));
+        std::cout << "screenshot: " << file.string() << "\n";
+        return renderer.ReadPixels();
+    };
+    auto near = [](engine::Rgba8 a, engine::Color b) {
+        auto close = [](std::uint8_t v, float w) { return std::abs(v / 255.0f - w) < 0.06f; };
+        return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b);
+    };
+    // Screen 960 x 540 shows the 1920 x 1080 page at half size; y from the top.
+    auto p = shot("results_summary.png");
+    auto at = [&](int x, int y) { return p->GetPixel(x, y); };
+    EXPECT_TRUE(near(at(95, 71), theme::color::Primary)) << "the summary's title is on";
+    EXPECT_TRUE(near(at(305, 71), theme::color::SurfaceHigh)) << "the first good clip's title";
+    EXPECT_TRUE(near(at(5, 5), engine::Color::Black())) << "black page";
+    EXPECT_TRUE(near(at(200, 220), theme::color::Surface)) << "the duration box";
+    EXPECT_TRUE(near(at(280, 370), engine::Color::Black())) << "no hidden clip view shows through";
+
+    GameEntry::UIStack->PushAndOpen(Names::View_D06_1, CourseType::Normal);
+    h.RunFor(0.5);
+    p = shot("results_cinema.png");
+    EXPECT_TRUE(near(at(95, 71), theme::color::Primary)) << "the summary's title is on";
+    EXPECT_TRUE(near(at(305, 71), engine::Color::Black())) << "no clip titles";
 }
