@@ -24,6 +24,7 @@
 #include "platform/deeplink/SingleInstanceLinks.h"
 #include "platform/webview/webkit/WebKitWebViews.h"
 #include "pose/capture/DetectorChoice.h"
+#include "pose/capture/NoCameraSource.h"
 #include "pose/capture/PoseTrackingTemplate.h"
 #include "services/analytics/AnalyticsSdk.h"
 #include "services/bluetooth/BluetoothCentralFactory.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
     // The camera pose comes from the pose models, or from the sample
     // course's recorded user where no camera or no models are to be had.
     Morvexa::PoseTrackingSetup pose;
+    if (Morvexa::OfferSyntheticCameraWhenNone())
+        engine::Log::Info("no capture device: the front camera is a synthetic picture");
     engine::Log::Info(Morvexa::ChooseDetector(pose, detectorKind,
                                               std::string(MORVEXA_SOURCE_DIR) + "/assets/courses/sample/user_landmarks.json",
                                               poseThreads));

@@ -6,6 +6,7 @@
 //
 //   samplecourse [output folder]     (default: assets/courses/sample)
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -60,10 +61,28 @@ std::vector<float> SoundTrack(const CoachRoutine& routine) {
     return stereo;
 }
 
-// One course video: the figure drawn at the picture's height with the
-// course's 4:3 proportions, centred on a wider backdrop.
+// Reads the figure's picture (drawn at the model's 640 x 480) at a point of
+// an `inner` x `height` picture, bilinear.
+void Sample(const std::vector<std::uint8_t>& src, double x, double y, std::uint8_t* out) {
+    x = std::clamp(x, 0.0, kWidth - 1.0);
+    y = std::clamp(y, 0.0, kHeight - 1.0);
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const int x1 = std::min(x0 + 1, kWidth - 1), y1 = std::min(y0 + 1, kHeight - 1);
+    const double fx = x - x0, fy = y - y0;
+    auto at = [&](int px, int py, int c) { return src[(static_cast<std::size_t>(py) * kWidth + px) * 4 + c]; };
+    for (int c = 0; c < 4; ++c) {
+        const double top = at(x0, y0, c) * (1 - fx) + at(x1, y0, c) * fx;
+        const double bottom = at(x0, y1, c) * (1 - fx) + at(x1, y1, c) * fx;
+        out[c] = static_cast<std::uint8_t>(std::lround(top * (1 - fy) + bottom * fy));
+    }
+}
+
+// One course video: the figure as the model sees it (640 x 480), scaled to
+// the picture's height and centred on a wider backdrop; the routine from
+// `from` to `to` seconds (a negative `to`: to its end).
 bool WriteVideo(const fs::path& file, int width, int height, bool sound, const CoachRoutine& routine,
-                std::string* codec, std::string* error) {
+                std::string* codec, std::string* error, double from = 0, double to = -1) {
+    if (to < 0) to = routine.Duration();
     engine::VideoFileWriter writer;
     engine::VideoFileWriter::Options options;
     options.width = width;
@@ -75,26 +94,30 @@ bool WriteVideo(const fs::path& file, int width, int height, bool sound, const C
     if (!writer.Open(file, options, error)) return false;
     const int inner = height * kWidth / kHeight;
     const int inset = (width - inner) / 2;
-    FigureRenderer renderer(inner, height);
+    const double scale = static_cast<double>(kHeight) / height;
+    FigureRenderer renderer(kWidth, kHeight);
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 4);
-    const int frames = static_cast<int>(routine.Duration() * kFrameRate);
+    const int firstFrame = static_cast<int>(from * kFrameRate);
+    const int frames = static_cast<int>(to * kFrameRate) - firstFrame;
     const auto sounds = sound ? SoundTrack(routine) : std::vector<float>();
-    std::size_t soundAt = 0;
+    const auto soundStart = static_cast<std::size_t>(firstFrame) * kSampleRate / kFrameRate * 2;
+    std::size_t soundAt = soundStart;
     for (int i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kFrameRate;
+        const double t = static_cast<double>(firstFrame + i) / kFrameRate;
         renderer.Draw(BuildSkeleton(routine.At(t)), t / routine.Duration());
         const auto& drawn = renderer.Pixels();
         for (int y = 0; y < height; ++y) {
             std::uint8_t* row = &picture[static_cast<std::size_t>(y) * width * 4];
-            const std::uint8_t* src = &drawn[static_cast<std::size_t>(y) * inner * 4];
-            // The backdrop's edge colour fills the sides.
-            for (int x = 0; x < inset; ++x) std::copy(src, src + 4, row + x * 4);
-            std::copy(src, src + static_cast<std::size_t>(inner) * 4, row + static_cast<std::size_t>(inset) * 4);
-            for (int x = inset + inner; x < width; ++x) std::copy(src + (inner - 1) * 4, src + inner * 4, row + x * 4);
+            for (int x = 0; x < width; ++x) {
+                // The backdrop's edge columns fill the sides.
+                const int ix = std::clamp(x - inset, 0, inner - 1);
+                Sample(drawn, (ix + 0.5) * scale - 0.5, (y + 0.5) * scale - 0.5, row + x * 4);
+            }
         }
         if (!writer.Write(picture, error)) return false;
         if (sound) {
-            const auto until = std::min(sounds.size(), static_cast<std::size_t>((i + 1) * kSampleRate / kFrameRate) * 2);
+            const auto until = std::min(
+                sounds.size(), soundStart + static_cast<std::size_t>((i + 1) * kSampleRate / kFrameRate) * 2);
             if (!writer.WriteAudio(std::span<const float>(sounds.data() + soundAt, until - soundAt), error)) return false;
             soundAt = until;
         }
@@ -131,6 +154,17 @@ int main(int argc, char** argv) {
         }
     }
     const int frames = static_cast<int>(routine.Duration() * kFrameRate);
+
+    // The teaching segments: the first two moves as short clips with sound.
+    const char* teachFiles[] = {"teach_arms.mp4", "teach_reach.mp4"};
+    for (std::size_t i = 0; i < 2 && i < routine.Moves().size(); ++i) {
+        const auto& move = routine.Moves()[i];
+        std::string error, teachCodec;
+        if (!WriteVideo(folder / teachFiles[i], 854, 480, true, routine, &teachCodec, &error, move.start, move.end)) {
+            std::fprintf(stderr, "samplecourse: %s: %s\n", teachFiles[i], error.c_str());
+            return 1;
+        }
+    }
 
     // The scoring model and the user's track.
     const auto model = BuildScoringModel(routine);

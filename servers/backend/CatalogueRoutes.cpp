@@ -1,4 +1,5 @@
 #include "servers/backend/CatalogueRoutes.h"
+#include "servers/backend/PictureRoutes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -83,6 +84,17 @@ CREATE TABLE IF NOT EXISTS videos (
     media_dir TEXT NOT NULL,            -- folder under the courses folder, '' = no media
     model_file TEXT NOT NULL DEFAULT '' -- the scoring model's file in media_dir
 );
+CREATE TABLE IF NOT EXISTS video_teachings (
+    video_uuid TEXT NOT NULL, sort_no INTEGER NOT NULL, title TEXT NOT NULL, duration TEXT NOT NULL,
+    detail TEXT NOT NULL, start_time TEXT NOT NULL, end_time TEXT NOT NULL,
+    file_name TEXT NOT NULL,  -- a file of the video's media folder
+    cover_name TEXT NOT NULL, -- a drawn picture's name
+    PRIMARY KEY (video_uuid, sort_no)
+);
+CREATE TABLE IF NOT EXISTS course_avatars (
+    course_uuid TEXT NOT NULL, sort_no INTEGER NOT NULL, picture_name TEXT NOT NULL,
+    PRIMARY KEY (course_uuid, sort_no)
+);
 CREATE TABLE IF NOT EXISTS video_media (
     video_uuid TEXT NOT NULL, width INTEGER NOT NULL, file_name TEXT NOT NULL,
     PRIMARY KEY (video_uuid, width)
@@ -131,7 +143,20 @@ INSERT OR IGNORE INTO videos (uuid, course_uuid, video_name, difficulty, duratio
  ('video-core', 'course-core', 'Core Burner', '2', '00:10:00', 1, '01', '', '0', '120', ''),
  ('video-legs', 'course-legs', 'Leg Day', '3', '00:20:00', 1, '0', '', '1', '160', ''),
  ('video-stretch', 'course-stretch', 'Morning Stretch', '1', '00:08:00', 1, '02', '', '1', '40', ''),
- ('video-yoga', 'course-yoga', 'Evening Yoga', '1', '00:25:00', 1, '0', '', '1', '60', '');
+ ('video-yoga', 'course-yoga', 'Evening Yoga', '1', '00:25:00', 1, '0', '', '1', '60', ''),
+ ('video-sample-2', 'course-sample', 'Sample Moves, once more', '1', '00:00:10', 2, '012', '', '1', '5',
+  'sample');
+
+INSERT OR IGNORE INTO video_teachings VALUES
+ ('video-sample', 1, 'Arms up', '00:00:02', 'Raise both arms above the head, shoulders low.', '00:00:00',
+  '00:00:02', 'teach_arms.mp4', 'segment-arms'),
+ ('video-sample', 2, 'Side reach', '00:00:02', 'Reach over to one side, then the other, hips still.', '00:00:02',
+  '00:00:04', 'teach_reach.mp4', 'segment-reach');
+
+INSERT OR IGNORE INTO course_avatars VALUES
+ ('course-sample', 1, 'avatar-ann'), ('course-sample', 2, 'avatar-bo'), ('course-sample', 3, 'avatar-cai'),
+ ('course-sample', 4, 'avatar-dan'), ('course-sample', 5, 'avatar-eve'),
+ ('course-hiit', 1, 'avatar-fei'), ('course-hiit', 2, 'avatar-gu'), ('course-hiit', 3, 'avatar-hu');
 
 INSERT OR IGNORE INTO label_groups VALUES
  ('lg-fitness', 'Fitness', '', 1),
@@ -175,7 +200,11 @@ INSERT OR IGNORE INTO banners (pic_id, pic_type, pic_title, pic_text, pic_url, s
                                skip_name) VALUES
  (1, 6, 'Try the sample course', 'Scored by your camera', '', 1, '', 1, 'course-sample', 'Sample Moves'),
  (2, 6, 'HIIT Express', 'Fifteen minutes, all in', '', 2, '', 1, 'course-hiit', 'HIIT Express'),
- (3, 1, 'Welcome', '', '', 1, '', 0, '', '');
+ (3, 1, 'Welcome', '', '', 1, '', 0, '', ''),
+ (4, 6, 'How smart training works', 'A short read', '', 3, '', 3, '{serve}/h5/what-is-smart-training', ''),
+ (87, 6, 'Train every day', 'Just a picture', '', 4, '', 3, '{serve}/h5/train-every-day', ''),
+ (5, 6, 'Weekly challenge', 'Join this week''s challenge', '', 5, '', 5, '457290eed5be4d4ab8129901c4457d71',
+  'Weekly challenge');
 
 INSERT OR IGNORE INTO system_search_words VALUES ('HIIT', 1), ('Yoga', 2), ('Core', 3), ('Stretch', 4);
 )sql";
@@ -235,6 +264,14 @@ Paging PagingOf(const BackendCall& c) {
     p.pageNum = std::max(1, IntParam(c, "pageNum", 1));
     p.pageSize = std::clamp(IntParam(c, "pageSize", 0), 0, kMaxPageSize);
     return p;
+}
+
+// A person's name as a picture name: letters and digits, lower case.
+std::string PictureName(const std::string& name) {
+    std::string out;
+    for (unsigned char ch : name)
+        if (std::isalnum(ch)) out.push_back(static_cast<char>(std::tolower(ch)));
+    return out.empty() ? "someone" : out;
 }
 
 // Which width a video file's name tells ("..._1280.mp4"); the default when none.
@@ -410,10 +447,13 @@ public:
             c.detail = Database::Text(r[3]);
             c.difficulty = Database::Text(r[4]);
             c.cover = Database::Text(r[5]);
+            // The seed has no picture files: empty addresses get a drawn one.
+            if (c.cover.empty()) c.cover = PictureUrl(s_, "cover-" + c.uuid);
             c.teacherName = Database::Text(r[6]);
             c.teacherNick = Database::Text(r[7]);
             c.sex = Database::Text(r[8]);
             c.teacherUrl = Database::Text(r[9]);
+            if (c.teacherUrl.empty()) c.teacherUrl = PictureUrl(s_, "coach-" + PictureName(c.teacherName));
             c.teacherDesc = Database::Text(r[10]);
             c.customLabel = Database::Text(r[11]);
             c.calorie = Real(r[12]);
@@ -524,6 +564,12 @@ public:
         ReplyPage(c, list, PagingOf(c));
     }
 
+    std::string WithServeAddress(std::string text) const {
+        const std::string key = "{serve}";
+        if (text.rfind(key, 0) == 0) text.replace(0, key.size(), s_.BaseUrl());
+        return text;
+    }
+
     void Rotation(BackendCall& c) {
         int type = IntParam(c, "picType", -1);
         auto rows = Db().Query(
@@ -541,7 +587,8 @@ public:
                                 {"sortNo", Database::Int(r[5])},
                                 {"objectId", Database::Text(r[6])},
                                 {"skipType", Database::Int(r[7])},
-                                {"skipId", Database::Text(r[8])},
+                                // Web-page targets are seeded relative to this server.
+                                {"skipId", WithServeAddress(Database::Text(r[8]))},
                                 {"skipName", Database::Text(r[9])},
                                 {"clickNum", Database::Text(r[10])}});
         c.Page(std::move(list), 1, std::max<int>(static_cast<int>(list.size()), 1), static_cast<int>(list.size()));
@@ -586,8 +633,9 @@ public:
                                                [&](const Label& l) { return l.group == group; }))
                 continue;
             bool ok = true;
-            for (const auto& [parent, set] : wanted) {
-                (void)parent;
+            // A plain name for the set: clang 14 cannot capture a structured binding.
+            for (const auto& entry : wanted) {
+                const auto& set = entry.second;
                 if (std::none_of(course.labels.begin(), course.labels.end(),
                                  [&](const Label& l) { return set.count(l.uuid) > 0; })) {
                     ok = false;
@@ -767,8 +815,36 @@ public:
                                   {"videoCoverFileUrl", Database::Text(r[6])},
                                   {"isRank", Database::Text(r[7])},
                                   {"calorie", Database::Text(r[8])},
-                                  {"videoResolveTeachingList", ojson::array()}});
-        c.Ok({{"courseInfo", info}, {"videoList", videos}, {"userAvatarUrlList", ojson::array()}, {"heartMac", ""}});
+                                  {"videoResolveTeachingList", Teachings(Database::Text(r[0]), Database::Text(r[9]))}});
+        auto avatars = ojson::array();
+        if (auto list = Db().Query("SELECT picture_name FROM course_avatars WHERE course_uuid = ? ORDER BY sort_no",
+                                   {uuid}))
+            for (const auto& a : *list) avatars.push_back(PictureUrl(s_, Database::Text(a[0])));
+        c.Ok({{"courseInfo", info}, {"videoList", videos}, {"userAvatarUrlList", avatars}, {"heartMac", ""}});
+    }
+
+    // The teaching segments of a video, those whose file is really there.
+    ojson Teachings(const std::string& video, const std::string& dir) {
+        auto list = ojson::array();
+        auto rows = Db().Query(
+            "SELECT title, duration, detail, start_time, end_time, sort_no, file_name, cover_name FROM video_teachings "
+            "WHERE video_uuid = ? ORDER BY sort_no",
+            {video});
+        if (!rows || dir.empty()) return list;
+        std::error_code ec;
+        for (const auto& r : *rows) {
+            std::string file = Database::Text(r[6]);
+            if (!fs::is_regular_file(o_.coursesDir / dir / file, ec)) continue;
+            list.push_back({{"title", Database::Text(r[0])},
+                            {"duration", Database::Text(r[1])},
+                            {"detail", Database::Text(r[2])},
+                            {"startTime", Database::Text(r[3])},
+                            {"endTime", Database::Text(r[4])},
+                            {"sortNo", Database::Int(r[5])},
+                            {"fileUrl", MediaUrl(dir, file)},
+                            {"coverUrl", PictureUrl(s_, Database::Text(r[7]))}});
+        }
+        return list;
     }
 
     struct Video {
@@ -848,8 +924,9 @@ public:
         std::string dir = c.Match(1), file = c.Match(2);
         auto rows = Db().Query(
             "SELECT 1 FROM videos v LEFT JOIN video_media m ON m.video_uuid = v.uuid "
-            "WHERE v.media_dir = ? AND (m.file_name = ? OR v.model_file = ?) LIMIT 1",
-            {dir, file, file});
+            "WHERE v.media_dir = ? AND (m.file_name = ? OR v.model_file = ? OR EXISTS (SELECT 1 FROM video_teachings t "
+            "WHERE t.video_uuid = v.uuid AND t.file_name = ?)) LIMIT 1",
+            {dir, file, file, file});
         std::optional<std::string> bytes;
         if (rows && !rows->empty()) bytes = ReadFile(o_.coursesDir / dir / file);
         if (!bytes) return c.Fail(kNotFound, "No such file", 404);

@@ -5,6 +5,7 @@
 #include "servers/backend/BattleRoutes.h"
 #include "servers/backend/CatalogueRoutes.h"
 #include "servers/backend/MessageRoutes.h"
+#include "servers/backend/PictureRoutes.h"
 #include "servers/backend/ProfileRoutes.h"
 #include "servers/backend/PushVendorRoutes.h"
 #include "servers/backend/RecordsRoutes.h"
@@ -17,6 +18,7 @@ void RegisterBackendModules(BackendServer& server) {
     RegisterProfileRoutes(server);
     RegisterAccountRoutes(server);
     RegisterCatalogueRoutes(server);
+    RegisterPictureRoutes(server);
     RegisterRecordsRoutes(server);
     RegisterMessageRoutes(server);
     RegisterBattleRoutes(server);

@@ -49,8 +49,12 @@ RgbaScaler::~RgbaScaler() { sws_freeContext(context_); }
 
 bool RgbaScaler::Scale(const AVFrame& source, int width, int height, std::uint8_t* rgba, int stride) {
     if (source.width <= 0 || source.height <= 0 || width <= 0 || height <= 0 || !rgba) return false;
+    // Accurate rounding keeps swscale off its fast YUV-to-RGB path, which
+    // leaves the last columns of widths that are not a multiple of 8 (854)
+    // unwritten.
     context_ = sws_getCachedContext(context_, source.width, source.height, static_cast<AVPixelFormat>(source.format),
-                                    width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                    width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
+                                    nullptr, nullptr);
     if (!context_) return false;
     const int row = width * 4;
     const int padded = (row + 63) / 64 * 64;

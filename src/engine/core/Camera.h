@@ -19,6 +19,11 @@ public:
     Color backgroundColor = Color::FromBytes(36, 42, 56);
     bool isMain = true;
     std::shared_ptr<Texture> targetTexture;
+    // With this set the target is drawn only at the end of frames in which
+    // renderRequested was set (it is cleared then): a consumer that needs
+    // fewer pictures than frames (a 30 fps recording at 60 Hz) asks for each.
+    bool renderOnRequest = false;
+    bool renderRequested = false;
     // Drawing order among cameras: a camera of higher depth draws later,
     // over the ones below it.
     float depth = 0;

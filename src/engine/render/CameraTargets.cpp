@@ -33,8 +33,12 @@ void CameraTargets::Install(App& app) {
     // After the canvas update, which the canvases put first among the
     // end-of-frame hooks.
     app.endOfFrameHooks.push_back([] {
-        for (Camera* camera : GameObject::FindObjectsOfType<Camera>())
-            if (camera->targetTexture && camera->isActiveAndEnabled()) Render(*camera);
+        for (Camera* camera : GameObject::FindObjectsOfType<Camera>()) {
+            if (!camera->targetTexture || !camera->isActiveAndEnabled()) continue;
+            if (camera->renderOnRequest && !camera->renderRequested) continue;
+            camera->renderRequested = false;
+            Render(*camera);
+        }
     });
 }
 

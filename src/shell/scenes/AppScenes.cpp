@@ -1,9 +1,11 @@
 #include "shell/scenes/AppScenes.h"
+#include "training/fitness/ShowSearchCourseUI.h"
 #include "training/home/HomeTemplates.h"
 #include "training/results/ResultsPages.h"
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
+#include "account/settings/SettingPages.h"
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
@@ -31,6 +33,7 @@
 #include "shell/MorvexaConfig.h"
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIStack.h"
+#include "training/workout/WorkoutTemplates.h"
 #include "shell/scenes/Procedures.h"
 #include "shell/scenes/ShellForms.h"
 #include "shell/deeplink/DeepLinkPageHandlers.h"
@@ -44,7 +47,13 @@
 #include "ui/behaviours/DisplayBehaviours.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
 #include "training/course/CourseToShowItemUI.h"
+#include "training/details/CourseDetailsC04.h"
+#include "training/details/CourseResolveC04.h"
+#include "training/details/DetailsStandIns.h"
+#include "training/modes/D01_Form.h"
 #include "training/video/VideoManager.h"
+#include "training/replay/ReplayCameraView.h"
+#include "training/replay/ReplayRecordVideo.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/video/FfmpegVideoPlayer.h"
 #include "platform/system/Gallery.h"
@@ -119,8 +128,11 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         auto* video = engine::GameObject::Create("Video", app);
         video->AddComponent<engine::FfmpegVideoPlayer>();
         video->AddComponent<VideoManager>();
-        // The replay view's picture tree comes with the clip recorder's page.
-        engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
+        // The replay view (drawn only into its camera's texture) and the clip
+        // recorder the workout pages hand to their replay scorer.
+        auto* replayView = engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
+        BuildReplayCameraView(*replayView);
+        engine::GameObject::Create("Replay Record", app)->AddComponent<ReplayRecordVideo>();
     }
     // Share pictures of the last run: whoever received them has had them.
     if (kind == SceneKind::Start) BrakmoorShare::RemoveShareFiles();
@@ -241,10 +253,19 @@ void RegisterAppScenes(engine::App& app) {
     WireSeams();
     RegisterShellTemplates();
     RegisterLoginTemplates();
+    RegisterWorkoutTemplates();
     H5UIView::RegisterTemplate();
     RegisterCourseCardTemplates();
-    // The base page with the tab bar, and the home tab.
+    CourseDetailsC04::RegisterTemplate();
+    CourseResolveC04::RegisterTemplate();
+    D01_Form::RegisterTemplate();
+    DetailsStandIns::Register();
+    // Before the home templates: the settings area's "my" tab stand-in
+    // (with its settings button) takes the place of the plain one.
+    RegisterSettingTemplates();
+    // The base page with the tab bar, the home tab and the course pages.
     RegisterHomeTemplates();
+    RegisterFitnessTemplates();
     RegisterResultsTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {

@@ -90,17 +90,6 @@ namespace {
 
 using namespace ui_build;
 
-void Placeholder(const std::string& path, const std::string& title, UIDirection direction) {
-    engine::Templates::Register(path, [title, direction](engine::GameObject& root) {
-        Stretch(root);
-        root.AddComponent<engine::Image>()->set_color(UIViewForm::bgBlue);
-        auto* page = root.AddComponent<PlaceholderPage>();
-        page->title = title;
-        page->UIDirection = direction;
-        AddText(root, "Title", title, 48, {0, 120});
-    });
-}
-
 }  // namespace
 
 void RegisterShellTemplates() {
@@ -131,9 +120,4 @@ void RegisterShellTemplates() {
         form->img = image;
         form->UIDirection = UIDirection::Vertical;
     });
-    // The language page comes with the settings pages; until then the login
-    // form's language button opens this stand-in.
-    if (!engine::Templates::Has(UIFormAssetNames::UIView_E00_1_LanguageSetting))
-        Placeholder(UIFormAssetNames::UIView_E00_1_LanguageSetting, "UIView_E00_1_LanguageSetting",
-                    UIDirection::Vertical);
 }

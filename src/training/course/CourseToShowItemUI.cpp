@@ -13,6 +13,14 @@
 #include "ui/coursewidgets/CourseWidgets.h"
 #include "ui/theme/PageKit.h"
 
+void WebPicture::OnPopulateMesh(engine::VertexHelper& vh) {
+    if (!activeSprite()) {
+        vh.Clear();
+        return;
+    }
+    engine::Image::OnPopulateMesh(vh);
+}
+
 std::string& CourseToShowItemUI::ShareStringBuilder() {
     static std::string builder = [] {
         std::string s;
@@ -159,19 +167,6 @@ void CourseToShowItemUI::RemapReferences(const engine::ReferenceMap& map) {
 
 namespace {
 
-// The cover: draws nothing until it has a picture, so the placeholder
-// below it shows while the picture loads (or when there is none).
-class CoverImage : public engine::Image {
-protected:
-    void OnPopulateMesh(engine::VertexHelper& vh) override {
-        if (!activeSprite()) {
-            vh.Clear();
-            return;
-        }
-        engine::Image::OnPopulateMesh(vh);
-    }
-};
-
 engine::RectTransform* Child(engine::GameObject& parent, const std::string& name) {
     return engine::GameObject::Create(name, &parent)->ReplaceTransform<engine::RectTransform>();
 }
@@ -201,7 +196,9 @@ void BuildCard(engine::GameObject& root, engine::Vec2 cardSize) {
     placeholder->raycastTarget = false;
     AddIcon(*coverRect->gameObject(), "PlaceholderIcon", "fitness_center", 96, color::TextDisabled)->raycastTarget =
         false;
-    auto* cover = coverRect->gameObject()->AddComponent<CoverImage>();
+    auto* pictureRect = Child(*coverRect->gameObject(), "Picture");
+    pictureRect->Stretch();
+    auto* cover = pictureRect->gameObject()->AddComponent<WebPicture>();
     cover->raycastTarget = false;
     card->_courseImage = engine::Weak<engine::Image>(cover);
 

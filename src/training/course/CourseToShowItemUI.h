@@ -11,6 +11,13 @@
 #include "engine/core/Object.h"
 #include "framework/Event.h"
 
+// A picture from the web that draws nothing until it has one, so the
+// placeholder below it shows while it loads (or when there is none).
+class WebPicture : public engine::Image {
+protected:
+    void OnPopulateMesh(engine::VertexHelper& vh) override;
+};
+
 // The course card of every course list: cover, name, coach, show labels,
 // the custom-label badge and the favourite toggle. Its button is the child
 // "CourseToShow"; the page holding the card hands that click to

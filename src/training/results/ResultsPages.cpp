@@ -145,7 +145,10 @@ void D06::OnOpen(const std::any& userData) {
     UIViewForm::OnOpen(userData);
     PoseAccess::Subscribe(OnCatchPoseEvent::EventId(), PoseHandler(this));
     openData.reset();
-    if (const auto* data = std::any_cast<D06_OpenData>(&userData))
+    // The motion workout hands a shared record; a plain one is taken too.
+    if (const auto* shared = std::any_cast<std::shared_ptr<D06_OpenData>>(&userData); shared && *shared)
+        openData = **shared;
+    else if (const auto* data = std::any_cast<D06_OpenData>(&userData))
         openData = *data;
     else
         engine::Log::Error("the results page was opened without its clip lists: summary and heart rate only",

@@ -239,7 +239,9 @@ TEST_F(LoginFlowsTest, APartnerLoginDuringTheVersionChainLeavesMainAlone) {
     client->bend = FailWhile("getSysConfigList", [&] { return ActiveScene() == "Login"; });
     links->Arrive(PartnerLink());
     ASSERT_TRUE(Pump([&] { return ActiveScene() == "Login"; }));
-    ASSERT_TRUE(Pump([&] { return ActiveScene() == "Main" && CurrentPage() == UIFormAssetNames::FirstPage; }));
+    // The base page opens (a new user's set-up page may come up over it).
+    ASSERT_TRUE(Pump([&] { return ActiveScene() == "Main" && GameEntry::UI.Get() &&
+                                    GameEntry::UI->HasUIForm(UIFormAssetNames::FirstPage); }));
     const size_t versionChecks = client->Count("selectVersion");
     h.PumpUntil([&] { return h.app().time().time > 400; }, 60, 0.5f);
     EXPECT_EQ(client->Count("selectVersion"), versionChecks) << "the old chain's steps were dropped";

@@ -47,8 +47,17 @@ TEST_F(SampleCourseApiTest, DetailsPlayAddressVideoBytesAndScoringModel) {
         },
         nullptr);
     Wait([&] { return done; });
-    ASSERT_EQ(details.data.videoList.size(), 1u);
+    // Two videos on the sample's real files: the second offers no battle and has no ranking.
+    ASSERT_EQ(details.data.videoList.size(), 2u);
+    const auto& second = details.data.videoList[1];
+    EXPECT_TRUE(second.HasSmartMode() && second.HasARMode() && !second.HasOnlineBattleMode());
+    EXPECT_FALSE(second.haveRank());
+    EXPECT_EQ(second.videoFileUrl, details.data.videoList[0].videoFileUrl);
+    EXPECT_GE(details.data.userAvatarUrlList.size(), 4u);
     const auto& video = details.data.videoList[0];
+    ASSERT_EQ(video.videoResolveTeachingList.size(), 2u) << "the two teaching clips the generator makes";
+    EXPECT_EQ(video.videoResolveTeachingList[0].fileUrl, server->BaseUrl() + "/media/courses/sample/teach_arms.mp4");
+    EXPECT_EQ(video.videoResolveTeachingList[1].GetFormatDuration(), "00'02''");
     EXPECT_EQ(video.GetDuration().count(), std::lround(manifest["duration"].get<double>()) * 1000)
         << "the length of the real file, " << video.duration;
     EXPECT_TRUE(video.HasSmartMode());

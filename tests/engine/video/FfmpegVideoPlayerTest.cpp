@@ -64,6 +64,10 @@ TEST_F(FfmpegPlayerTest, PlaysTheSampleToItsEndWithPicturesOnTheSoundClock) {
     EXPECT_EQ(player->texture()->Height(), 480);
     EXPECT_NEAR(player->duration(), 8.0, 0.1);
     EXPECT_NEAR(player->seekableRange().duration, player->duration(), 1e-9);
+    for (int x : {0, 853}) {
+        const auto edge = player->texture()->GetPixel(x, 100);
+        EXPECT_GT(edge.r + edge.g + edge.b, 300) << "column " << x << " shows the backdrop, not black";
+    }
 
     double worst = 0;
     int checked = 0;

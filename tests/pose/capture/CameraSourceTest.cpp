@@ -3,6 +3,7 @@
 #include "engine/camera/WebCamDevice.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "pose/capture/NoCameraSource.h"
 #include "pose/capture/PoseTrackingGraph.h"
 #include "pose/capture/TextureFramePool.h"
 #include "pose/capture/WebCamSource.h"
@@ -165,4 +166,27 @@ TEST(TextureFramePool, LendsAFixedNumberOfFramesOfOneSize) {
     auto d = pool.TryGetTextureFrame();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->width(), 8);
+}
+
+TEST(NoCameraSource, OfferedOnlyWhenNoCameraIsListedAndPaintsItsMessage) {
+    engine::WebCamDevices::Reset();
+    engine::WebCamDevices::SetSystemDevicesEnabled(false);
+    EXPECT_TRUE(OfferSyntheticCameraWhenNone());
+    auto devices = engine::WebCamDevices::devices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].name, NoCameraDeviceName);
+    EXPECT_TRUE(devices[0].isFrontFacing);
+    EXPECT_FALSE(OfferSyntheticCameraWhenNone()) << "a listed camera stays the only one";
+    EXPECT_EQ(engine::WebCamDevices::devices().size(), 1u);
+
+    std::vector<std::uint8_t> rgba(640 * 480 * 4);
+    PaintNoCameraPicture(640, 480, rgba);
+    auto at = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * 640 + x) * 4]; };
+    EXPECT_EQ(at(5, 5), 40) << "background";
+    int lit = 0;
+    for (int x = 0; x < 640; ++x) lit += at(x, 240) == 230 || at(x, 236) == 230;
+    EXPECT_GT(lit, 40) << "the letters cross the middle row";
+    EXPECT_EQ(rgba[3], 255);
+    engine::WebCamDevices::Reset();
+    engine::WebCamDevices::SetSystemDevicesEnabled(true);
 }

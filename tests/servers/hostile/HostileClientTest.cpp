@@ -79,8 +79,6 @@ public:
         }
         return true;
     }
-    // What arrives until the peer closes or a whole reply (head plus its
-    // Content-Length) is in, at most `seconds`.
     // One reply: what arrives until a whole reply (head plus its
     // Content-Length) is in, else until the peer closes; at most `seconds`.
     // Bytes of a next reply stay for the next call.

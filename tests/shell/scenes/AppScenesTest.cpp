@@ -122,7 +122,9 @@ TEST_F(AppScenesTest, MainSceneChainOpensTheBasePageOrSendsTheUserBackToLogin) {
     GameEntry::Base->Shutdown(fw::ShutdownType::None);
     h.app().Scenes().LoadScene("Main");
     h.Step();
-    ASSERT_TRUE(h.PumpUntil([&] { return CurrentPage() == UIFormAssetNames::FirstPage; }, 20));
+    // The base page opens (a new user's set-up page may come up over it).
+    ASSERT_TRUE(h.PumpUntil(
+        [&] { return GameEntry::UI.Get() && GameEntry::UI->HasUIForm(UIFormAssetNames::FirstPage); }, 20));
     EXPECT_TRUE(GameEntry::Procedure->IsCurrent<ShowUIProcedure>());
     EXPECT_EQ(ActiveScene(), "Main");
 

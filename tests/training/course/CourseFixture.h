@@ -37,6 +37,7 @@
 #include "servers/backend/AccountRoutes.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/CatalogueRoutes.h"
+#include "servers/backend/PictureRoutes.h"
 #include "services/analytics/AnalyticsSdk.h"
 #include "shell/GameEntry.h"
 #include "shell/MorvexaConfig.h"
@@ -44,8 +45,11 @@
 #include "shell/UIStack.h"
 #include "support/ApiAddresses.h"
 #include "support/HeadlessApp.h"
+#include "support/PageFramework.h"
 #include "support/RecordingHttpClient.h"
 #include "training/video/VideoManager.h"
+#include "shell/helpers/BrakmoorExtension.h"
+#include "ui/lists/FixedLists.h"
 
 namespace course_test {
 
@@ -67,19 +71,14 @@ protected:
         account.nowSeconds = [] { return int64_t{1'700'000'000}; };
         servers::RegisterAccountRoutes(*server, account);
         servers::RegisterCatalogueRoutes(*server, {});
+        servers::RegisterPictureRoutes(*server);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
         addresses = testing_support::PointApiAt(folder.File("server_address.json"), server->BaseUrl());
 
         UIStack::RegisterPopupTemplates();
         RegisterTemplates();
-        fw::FrameworkOptions options;
-        options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
-            return go.AddComponent<MorvexaUIComponent>();
-        };
-        fw::BuildFramework(options);
-        engine::GameObject::Create("UIStack")->AddComponent<UIStack>();
-        engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+        testing_support::BuildPageFramework();
         auto* videoObject = engine::GameObject::Create("Video");
         player = videoObject->AddComponent<engine::FakeVideoPlayer>();
         video = videoObject->AddComponent<VideoManager>();
@@ -102,10 +101,12 @@ protected:
         AnalyticsSdk::Set(analytics);
         h.Event()->Subscribe(WebRequestFailEvent::EventId(),
                              fw::EventHandler(this, [this](const void*, fw::GameEventArgs&) { ++failures; }));
+        MorvexaOSA::DefaultWebImage = &BrakmoorExtension::SetWebImage;
         SignIn();
     }
 
     void TearDown() override {
+        MorvexaOSA::DefaultWebImage = nullptr;
         AnalyticsSdk::Set(nullptr);
         MorvexaWebAPIBase::TokenHeaderSource = nullptr;
         MorvexaWebAPIBase::LastSendVerificationCodeTime = -60;

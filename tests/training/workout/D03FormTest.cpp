@@ -1,0 +1,470 @@
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "backend/api/HttpRequest.h"
+#include "backend/api/MorvexaWebAPI.h"
+#include "engine/canvas/RectTransform.h"
+#include "engine/canvas/Screen.h"
+#include "engine/canvas/Text.h"
+#include "engine/canvas/Toggle.h"
+#include "engine/canvas/UiDriver.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Templates.h"
+#include "engine/popup/PopupKit.h"
+#include "engine/popup/UIPopup.h"
+#include "engine/video/FakeVideoPlayer.h"
+#include "framework/Framework.h"
+#include "platform/http/FakeHttpClient.h"
+#include "shell/DataNodeVariables.h"
+#include "shell/GameEntry.h"
+#include "shell/MorvexaConfig.h"
+#include "shell/MorvexaUIComponent.h"
+#include "shell/OnCatchPoseEvent.h"
+#include "shell/UIFormAssetNames.h"
+#include "shell/UIStack.h"
+#include "support/ApiAddresses.h"
+#include "support/HeadlessApp.h"
+#include "training/handover/WorkoutHandOver.h"
+#include "training/video/VideoManager.h"
+#include "pose/workout/MatchPoseProgress.h"
+#include "ui/coursewidgets/CourseWidgets.h"
+#include "services/analytics/CourseBPM.h"
+#include "training/workout/D01_4_1_Form.h"
+#include "training/workout/D03_Form.h"
+#include "training/workout/WorkoutTemplates.h"
+#include "ui/behaviours/DisplayBehaviours.h"
+
+namespace {
+
+using Names = UIFormAssetNames;
+const std::string kOnTop = "Test/OnTop";
+
+// The workout page against a scripted backend and the fake player: the
+// scoring model and play addresses come back at once (or fail), and every
+// play log the page posts is kept.
+class D03FormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Screen::Reset();
+        RegisterWorkoutTemplates();
+        engine::Templates::Register(kOnTop, [](engine::GameObject& root) { root.AddComponent<UIViewForm>(); });
+        // The results page is another area's: a plain page stands in for it here.
+        engine::Templates::Register(UIFormAssetNames::View_D06, [](engine::GameObject& root) { root.AddComponent<UIViewForm>(); });
+        UIStack::RegisterPopupTemplates();
+        fw::FrameworkOptions options;
+        options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
+            return go.AddComponent<MorvexaUIComponent>();
+        };
+        fw::BuildFramework(options);
+        engine::GameObject::Create("UIStack")->AddComponent<UIStack>();
+        auto* videoGo = engine::GameObject::Create("Video");
+        player = videoGo->AddComponent<engine::FakeVideoPlayer>();
+        player->defaultDuration = 20;
+        auto* video = videoGo->AddComponent<VideoManager>();
+        h.Step();
+        GameEntry::PublishAll();
+        GameEntry::Video = video;
+        GameEntry::UI->AddUIGroup(MorvexaConfig::UIGroupName);
+
+        addresses = testing_support::PointApiAt(h.dataFolder() / "addr.json", "http://127.0.0.1:9");
+        fake = std::make_shared<platform::FakeHttpClient>(h.app().Queue());
+        fake->SetAutoAnswer([this](const platform::HttpClientRequest& r) -> std::optional<platform::HttpOutcome> {
+            if (r.url.find("getSSIModel") != std::string::npos)
+                return platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"ok","data":{"detectBlockRediss":[]}})");
+            if (r.url.find("userVideoPlayLog/save") != std::string::npos) {
+                savedLogs.push_back(r.url);
+                return platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"ok","data":{}})");
+            }
+            if (urlsFail) return platform::HttpOutcome::Reply(500, "");
+            return platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"ok","data":{"url1280":"sample-720.mp4"}})");
+        });
+        HttpRequest::SetClient(fake);
+
+        backend::CourseDetailsInfo course;
+        course.courseInfo.uuid = "course-1";
+        backend::TMorvexaVideo v;
+        v.uuid = "video-1";
+        v.videoName = "Warm-up";
+        v.calorie = "120";
+        v.videoType = "01";
+        course.videoList = {v, v};
+        GameEntry::DataNode->SetData(DataNoteConfig::CurrentCourseDetailsInfo, fw::MakeVar<VarCourseDetailsInfo>(course));
+        GameEntry::DataNode->SetData(DataNoteConfig::CurrentCourseDetailsInfoVideoIndex, fw::MakeVar<fw::VarInt32>(1));
+    }
+    void TearDown() override {
+        HttpRequest::SetClient(nullptr);
+        MorvexaWebAPI::SetAddresses(nullptr);
+        GameEntry::ClearAll();
+        GameEntry::Video = nullptr;
+        engine::Templates::Clear();
+        engine::PopupKit::Clear();
+        engine::Screen::Reset();
+    }
+
+    // The page below stands for the mode chooser the workout returns to.
+    D03_Form* Open() {
+        GameEntry::UIStack->PushAndOpen(kOnTop);
+        GameEntry::UIStack->PushAndOpen(Names::View_D03);
+        h.RunFor(0.5);
+        return dynamic_cast<D03_Form*>(GameEntry::UIStack->CurrentPanel());
+    }
+    std::string Path(D03_Form* form, const std::string& child) { return form->gameObject()->Path() + "/" + child; }
+    std::string Text(D03_Form* form, const std::string& child) {
+        auto* go = engine::UiDriver().Find(Path(form, child));
+        auto* text = go ? go->GetComponentInChildren<engine::Text>() : nullptr;
+        return text ? text->text() : "<none>";
+    }
+    bool LoadingShown() {
+        auto& pop = GameEntry::UIStack->loadingPop;
+        return engine::UIPopup::IsAlive(pop) && pop->gameObject()->activeInHierarchy() && pop->isVisible();
+    }
+    template <class V>
+    V* Node(const char* name) {
+        return GameEntry::DataNode->GetData<V>(name);
+    }
+
+    testing_support::HeadlessApp h;
+    engine::FakeVideoPlayer* player = nullptr;
+    std::unique_ptr<backend::ServerAddresses> addresses;
+    std::shared_ptr<platform::FakeHttpClient> fake;
+    std::vector<std::string> savedLogs;
+    bool urlsFail = false;
+};
+
+TEST_F(D03FormTest, OpensPlaysAndPausesAndContinuesByButton) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(player->url(), "sample-720.mp4");
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(form->state(), ED03State::Play);
+    EXPECT_EQ(form->CourseNameText->text(), "Warm-up");
+    EXPECT_EQ(form->CurrentCourseVideoText->text(), "2/2");
+    EXPECT_EQ(form->ScoreText->text(), "00");
+    EXPECT_FALSE(form->PauseUI->activeSelf());
+    EXPECT_FALSE(form->ResolveButton->activeSelf()) << "no teaching segments";
+    EXPECT_TRUE(Node<VarDetectRedis>(DataNoteConfig::CurrentSSI));
+
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/PauseButton")));
+    EXPECT_EQ(form->state(), ED03State::Pause);
+    EXPECT_TRUE(form->PauseUI->activeSelf());
+    h.RunFor(0.2);
+    EXPECT_FALSE(player->isPlaying());
+    ASSERT_TRUE(ui.Tap(Path(form, "PauseUI/ContinueCourse")));
+    h.RunFor(0.2);
+    EXPECT_EQ(form->state(), ED03State::Play);
+    EXPECT_FALSE(form->PauseUI->activeSelf());
+    EXPECT_TRUE(player->isPlaying());
+}
+
+TEST_F(D03FormTest, CaloriesSurviveAPageOnTopAndRestartWithTheNextWorkout) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    h.RunFor(5);
+    const float calories = form->HearCalculation->totalCal();
+    EXPECT_GT(calories, 0.0f);
+    GameEntry::UIStack->PushAndOpen(kOnTop);
+    h.Step();
+    EXPECT_FALSE(form->Visible());
+    GameEntry::UIStack->Back();
+    h.Step();
+    ASSERT_TRUE(form->Visible());
+    EXPECT_GE(form->HearCalculation->totalCal(), calories) << "covering the page kept the calories";
+}
+
+TEST_F(D03FormTest, TheEndOfTheVideoHandsOverAndOpensTheResults) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(h.RunUntil([&] { return GameEntry::UIStack->CurrentPanel() != form; }, 30, 0.1f));
+    auto* log = Node<VarTMorvexaUserVideoPlayLog>(VarTMorvexaUserVideoPlayLog::VarName);
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->Value.totalScore, 33) << "no unit scored";
+    EXPECT_EQ(log->Value.accuracyScore, 0);
+    EXPECT_EQ(log->Value.amountExercise, "0");
+    EXPECT_EQ(log->Value.isComplete, "1");
+    EXPECT_EQ(log->Value.playStyle, "1");
+    EXPECT_EQ(log->Value.playTime, 20);
+    EXPECT_EQ(log->Value.courseUuid, "course-1");
+    EXPECT_EQ(log->Value.videoUuid, "video-1");
+    EXPECT_GT(log->Value.calorieScore, 0);
+    EXPECT_TRUE(Node<VarD06_HeartData>(VarD06_HeartData::VarName));
+    EXPECT_TRUE(savedLogs.empty()) << "the results page posts the finished log";
+    auto* results = GameEntry::UIStack->CurrentPanel();
+    ASSERT_TRUE(results);
+    EXPECT_NE(results->gameObject()->name().find("View_D06"), std::string::npos);
+}
+
+TEST_F(D03FormTest, BackPostsThePartialLogAtOnce) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    h.RunFor(6.0, 0.1f);
+    form->Back();
+    h.RunFor(0.3);
+    ASSERT_EQ(savedLogs.size(), 1u);
+    auto* log = Node<VarTMorvexaUserVideoPlayLog>(VarTMorvexaUserVideoPlayLog::VarName);
+    ASSERT_TRUE(log);
+    EXPECT_NEAR(log->Value.playTime, 6, 1);
+    EXPECT_EQ(log->Value.isComplete, "0.3");
+    EXPECT_EQ(log->Value.amountExercise, "0");
+}
+
+TEST_F(D03FormTest, AUrlFailureHidesTheCourseLoadingPopUp) {
+    urlsFail = true;
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    h.RunFor(0.5);
+    EXPECT_FALSE(LoadingShown()) << "the loading pop-up would take every touch";
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(D03FormTest, PoseButtonsActOnlyInTheirState) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    form->MatchPoseContinue->OnEndMatchEvent.Invoke(true);
+    form->MatchPoseRight->OnEndMatchEvent.Invoke(true);
+    EXPECT_EQ(form->state(), ED03State::Play) << "continue, left and right do nothing while playing";
+    EXPECT_EQ(GameEntry::UIStack->CurrentPanel(), form);
+    form->MatchPoseQuit->OnEndMatchEvent.Invoke(false);
+    EXPECT_EQ(form->state(), ED03State::Play) << "only a success acts";
+    form->MatchPoseQuit->OnEndMatchEvent.Invoke(true);
+    EXPECT_EQ(form->state(), ED03State::Pause);
+    form->MatchPoseContinue->OnEndMatchEvent.Invoke(true);
+    EXPECT_EQ(form->state(), ED03State::Play);
+    form->MatchPoseQuit->OnEndMatchEvent.Invoke(true);
+    form->MatchPoseQuit->OnEndMatchEvent.Invoke(true);
+    h.Step();
+    EXPECT_NE(GameEntry::UIStack->CurrentPanel(), form) << "the quit pose while paused closes the page";
+    EXPECT_TRUE(savedLogs.empty());
+}
+
+TEST(D01_4_1_Form, BodyInPictureByFraming) {
+    std::vector<Morvexa::KeyPoint> all(20, Morvexa::KeyPoint({0.5f, 0.5f, 0}, 0.9f));
+    EXPECT_TRUE(D01_4_1_Form::BodyInPicture(all, true));
+    all[7].Reliability = 0.49f;
+    EXPECT_FALSE(D01_4_1_Form::BodyInPicture(all, true)) << "one keypoint below 0.5 leaves the full body out";
+    std::vector<Morvexa::KeyPoint> head(20, Morvexa::KeyPoint({0.5f, 0.5f, 0}, 0.0f));
+    head[0].Reliability = 0.5f;
+    EXPECT_TRUE(D01_4_1_Form::BodyInPicture(head, false));
+    EXPECT_FALSE(D01_4_1_Form::BodyInPicture(head, true));
+    head[0].Reliability = 0.4f;
+    EXPECT_FALSE(D01_4_1_Form::BodyInPicture(head, false));
+    EXPECT_FALSE(D01_4_1_Form::BodyInPicture({}, false));
+}
+
+class CalibrationTest : public D03FormTest {
+protected:
+    D01_4_1_Form* OpenCalibration() {
+        GameEntry::UIStack->PushAndOpen(kOnTop);
+        GameEntry::UIStack->PushAndOpen(Names::View_D01_4_1);
+        h.Step();
+        return dynamic_cast<D01_4_1_Form*>(GameEntry::UIStack->CurrentPanel());
+    }
+    // A pose answer with nobody in the picture (it hides the loading pop-up).
+    void NobodySeen() {
+        h.Event()->FireNow(this, OnCatchPoseEvent::Create(Morvexa::PhotoSSIDataPtr{}, "00:00:01:000"));
+        h.RunFor(0.6);  // the pop-up fades out
+    }
+    std::string Tips(D01_4_1_Form* form) { return form->TipsText->text(); }
+};
+
+TEST_F(CalibrationTest, TipsChangeAfterTenSecondsAndFollowTheFraming) {
+    D01_4_1_Form* form = OpenCalibration();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(Tips(form), D01_4_1_Form::TipEnterBox);
+    EXPECT_TRUE(form->isFullMode());
+    h.RunFor(9.5, 0.1f);
+    EXPECT_EQ(Tips(form), D01_4_1_Form::TipEnterBox);
+    h.RunFor(0.7, 0.1f);
+    EXPECT_EQ(Tips(form), D01_4_1_Form::TipFullBody);
+
+    NobodySeen();
+    EXPECT_FALSE(LoadingShown());
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(form->gameObject()->Path() + "/BUttons/UpToggle"));
+    EXPECT_FALSE(form->isFullMode());
+    EXPECT_EQ(Tips(form), D01_4_1_Form::TipEnterBox);
+    h.RunFor(10.2, 0.1f);
+    EXPECT_EQ(Tips(form), D01_4_1_Form::TipUpperBody);
+}
+
+TEST_F(CalibrationTest, TheRingClosesThePageAfterSixtySecondsAndTheLoadingPopUpGoes) {
+    D01_4_1_Form* form = OpenCalibration();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(LoadingShown()) << "shown until the first pose answer";
+    h.RunFor(59, 0.25f);
+    EXPECT_EQ(GameEntry::UIStack->CurrentPanel(), form);
+    h.RunFor(1.5, 0.25f);
+    EXPECT_NE(GameEntry::UIStack->CurrentPanel(), form);
+    EXPECT_FALSE(LoadingShown()) << "no pose ever answered, yet the pop-up went with the page";
+    EXPECT_FALSE(CourseBPM::ifSuccess);
+    EXPECT_EQ(CourseBPM::failReason, CircularProgressBar::kCalibrationFailReason);
+}
+
+TEST_F(CalibrationTest, ALaterCalibrationLeftAfterASuccessReportsTheQuit) {
+    D01_4_1_Form* form = OpenCalibration();
+    ASSERT_TRUE(form);
+    form->MatchPose->OnMatchProgressEvent.Invoke(2.95f, 3.0f);
+    EXPECT_TRUE(form->succeeded());
+    form->MatchPose->OnEndMatchEvent.Invoke(true);
+    h.RunFor(0.5);
+    EXPECT_TRUE(dynamic_cast<D03_Form*>(GameEntry::UIStack->CurrentPanel())) << "a held start pose opens the workout";
+    EXPECT_TRUE(CourseBPM::ifSuccess);
+    GameEntry::UIStack->Back();
+    h.Step();
+
+    form = OpenCalibration();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->succeeded());
+    h.RunFor(2);
+    GameEntry::UIStack->Back();
+    h.Step();
+    EXPECT_FALSE(CourseBPM::ifSuccess);
+    EXPECT_EQ(CourseBPM::failReason, "用户主动退出");
+}
+
+}  // namespace
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/canvas/Canvas.h"
+#include "engine/render/Offscreen.h"
+#include "ui/theme/Theme.h"
+
+namespace {
+
+// The screen as it is now; also written to $MORVEXA_TEST_SCREENSHOTS/<name>.png
+// when that is set, to be looked at.
+engine::TexturePtr Shoot(const std::string& name) {
+    engine::Canvas::ForceUpdateCanvases();
+    engine::OffscreenRenderer target(engine::Screen::width(), engine::Screen::height());
+    target.Render(engine::Color::Black());
+    if (const char* dir = std::getenv("MORVEXA_TEST_SCREENSHOTS"); dir && *dir) {
+        std::filesystem::create_directories(dir);
+        target.SavePng(std::filesystem::path(dir) / (name + ".png"));
+    }
+    return target.ReadPixels();
+}
+
+bool Near(const engine::TexturePtr& picture, engine::Vec2 point, engine::Color c, int tolerance = 24) {
+    const auto p = picture->GetPixel(static_cast<int>(point.x), picture->Height() - 1 - static_cast<int>(point.y));
+    auto byte = [](float v) { return static_cast<int>(v * 255 + 0.5f); };
+    return std::abs(p.r - byte(c.r)) <= tolerance && std::abs(p.g - byte(c.g)) <= tolerance &&
+           std::abs(p.b - byte(c.b)) <= tolerance;
+}
+
+TEST_F(CalibrationTest, ScreenshotsOfTheWorkoutAndTheCalibrationBoxInBothColours) {
+    engine::Screen::SetResolution(1280, 720);
+    D03_Form* workout = Open();
+    ASSERT_TRUE(workout);
+    engine::UiDriver ui;
+    auto shot = Shoot("workout-playing");
+    auto title = ui.ScreenPoint(Path(workout, "TitleBar"));
+    auto cal = ui.ScreenPoint(Path(workout, "DataCal"));
+    ASSERT_TRUE(title && cal);
+    EXPECT_LT(cal->x, 1280 * 0.25f) << "the figures run down the left edge";
+    EXPECT_TRUE(Near(shot, {cal->x + 90, cal->y - 40}, theme::color::Surface)) << "a figure tile";
+    ASSERT_TRUE(ui.Tap(Path(workout, "TitleBar/PauseButton")));
+    h.Step();
+    shot = Shoot("workout-paused");
+    auto cont = ui.ScreenPoint(Path(workout, "PauseUI/ContinueCourse"));
+    ASSERT_TRUE(cont);
+    EXPECT_TRUE(Near(shot, {cont->x - 80, cont->y}, theme::color::Primary)) << "the continue button";
+    GameEntry::UIStack->Back();
+    h.Step();
+
+    D01_4_1_Form* form = OpenCalibration();
+    ASSERT_TRUE(form);
+    NobodySeen();
+    auto box = ui.ScreenPoint(form->gameObject()->Path() + "/BgBox");
+    ASSERT_TRUE(box);
+    const float scale = 720.0f / 1080.0f;
+    const engine::Vec2 edge{box->x - (280 - 3) * scale, box->y};
+    shot = Shoot("calibration-waiting");
+    EXPECT_TRUE(Near(shot, edge, D01_4_1_Form::SSIFailColor));
+    form->MatchPose->OnStartMatchEvent.Invoke();
+    h.Step();
+    shot = Shoot("calibration-holding");
+    EXPECT_FALSE(form->TipsPanel->activeSelf());
+    EXPECT_TRUE(Near(shot, edge, D01_4_1_Form::SSISuccessColor));
+    EXPECT_FALSE(form->BUttons->activeSelf()) << "the buttons give way to the hold";
+}
+
+}  // namespace
+
+#include "engine/canvas/RectTransform.h"
+#include "framework/SettingComponent.h"
+#include "training/workout/ScreenSize.h"
+
+namespace {
+
+TEST_F(D03FormTest, LayoutsFollowTheSettingAndTheSettingsPage) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    auto* video = engine::UiDriver().Find(Path(form, "CourseVideo"))->GetComponent<engine::RectTransform>();
+    auto* camera = engine::UiDriver().Find(Path(form, "CameraImage"))->GetComponent<engine::RectTransform>();
+    auto defaultLayout = [&] {
+        return video->anchorMax() == engine::Vec2{1, 1} && camera->anchorMin() == engine::Vec2{1, 0} &&
+               camera->anchorMax() == engine::Vec2{1, 0} && camera->sizeDelta() == engine::Vec2{313.5f, 355.5f};
+    };
+    auto splitLayout = [&] {
+        return video->anchorMax() == engine::Vec2{0.5f, 1} && camera->anchorMin() == engine::Vec2{0.5f, 0} &&
+               camera->anchorMax() == engine::Vec2{1, 1};
+    };
+    EXPECT_TRUE(defaultLayout()) << "no stored choice: the default screen";
+
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/SwitchScreenSize")));
+    EXPECT_TRUE(splitLayout());
+    EXPECT_FALSE(h.Setting()->GetBool(SwitchScreenSize::SettingKey, true));
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/SwitchScreenSize")));
+    EXPECT_TRUE(defaultLayout());
+
+    h.Setting()->RemoveSetting(SwitchScreenSize::SettingKey);
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/setting")));
+    h.Step();
+    EXPECT_EQ(form->state(), ED03State::Pause);
+    auto* settings = dynamic_cast<D02_2_Form*>(GameEntry::UIStack->CurrentPanel());
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->maximumToggle->isOn()) << "the settings page reads the maximum screen by default";
+    EXPECT_FALSE(settings->defaultToggle->isOn());
+    ASSERT_TRUE(ui.Tap(settings->gameObject()->Path() + "/Layouts/defaultToggle/Toggle"));
+    EXPECT_TRUE(h.Setting()->GetBool(SwitchScreenSize::SettingKey, false));
+    ASSERT_TRUE(ui.Tap(settings->gameObject()->Path() + "/Layouts/maximumToggle/Toggle"));
+    EXPECT_FALSE(h.Setting()->GetBool(SwitchScreenSize::SettingKey, true));
+    GameEntry::UIStack->Back();
+    h.Step();
+    ASSERT_EQ(GameEntry::UIStack->CurrentPanel(), form);
+    h.RunFor(4);  // the toasts go
+    EXPECT_TRUE(form->PauseUI->activeInHierarchy()) << "still paused after the settings page";
+    ASSERT_TRUE(ui.Tap(Path(form, "PauseUI/ContinueCourse")));
+    EXPECT_TRUE(splitLayout()) << "applied again when playing resumes";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(D03FormTest, TheBeltsShortReadingNeverShows) {
+    HeartRateDisplay::Source = [] { return -1; };
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    h.Step();
+    EXPECT_EQ(form->DataHeartRate->text(), "0");
+    auto* go = engine::GameObject::Create("Motion");
+    auto* motion = go->AddComponent<MotionData>();
+    motion->BlueTooth = engine::GameObject::Create("Text", go)->AddComponent<engine::Text>();
+    h.Step();
+    EXPECT_EQ(motion->BlueTooth->text(), "0");
+    HeartRateDisplay::Source = [] { return 132; };
+    h.Step();
+    EXPECT_EQ(form->DataHeartRate->text(), "132");
+    EXPECT_EQ(motion->BlueTooth->text(), "132");
+    HeartRateDisplay::Source = nullptr;
+}
+
+}  // namespace
