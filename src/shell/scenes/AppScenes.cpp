@@ -1,6 +1,7 @@
 #include "shell/scenes/AppScenes.h"
 #include "training/fitness/ShowSearchCourseUI.h"
 #include "training/home/HomeTemplates.h"
+#include "training/results/ResultsPages.h"
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
@@ -265,6 +266,7 @@ void RegisterAppScenes(engine::App& app) {
     // The base page with the tab bar, the home tab and the course pages.
     RegisterHomeTemplates();
     RegisterFitnessTemplates();
+    RegisterResultsTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);

@@ -48,7 +48,11 @@ void PlayReplayOver::SetData(engine::Component* page, const std::any& input) {
     const int calories = std::isfinite(data.Calories) ? static_cast<int>(data.Calories) : 0;
     engine::Weak<engine::Image> icon = CaloriesIcon;
     Brakmoor::Tool::Calories2FoodSprite(calories, quantity, food, [icon](std::shared_ptr<engine::Sprite> sprite) {
-        if (auto* image = icon.Get()) image->set_sprite(std::move(sprite));
+        // The icon stays clear until its picture has loaded (no white box).
+        if (auto* image = icon.Get()) {
+            image->set_sprite(std::move(sprite));
+            image->set_color(engine::Color(1, 1, 1, 1));
+        }
     });
     SetText(CaloriesHamburgerText, "X" + std::to_string(quantity));
 }

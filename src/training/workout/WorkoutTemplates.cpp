@@ -275,43 +275,10 @@ void BuildD02_2(GameObject& root) {
     form->defaultToggle = SettingRow(*layouts, "defaultToggle", L("Default screen"), -120, group);
 }
 
-// Until the results pages exist: the figures the workout handed over.
-class D06_StandIn : public UIViewForm {
-public:
-    engine::Text* Figures = nullptr;
-
-    void OnOpen(const std::any& userData) override {
-        UIViewForm::OnOpen(userData);
-        std::string text;
-        auto* node = GameEntry::DataNode.Get();
-        if (auto* log = node ? node->GetData<VarTMorvexaUserVideoPlayLog>(VarTMorvexaUserVideoPlayLog::VarName) : nullptr)
-            text = "Total " + std::to_string(log->Value.totalScore) + "   Accuracy " +
-                   std::to_string(log->Value.accuracyScore) + "   Calories " + std::to_string(log->Value.calorieScore) +
-                   "   Time " + std::to_string(log->Value.playTime) + " s";
-        if (auto* heart = node ? node->GetData<VarD06_HeartData>(VarD06_HeartData::VarName) : nullptr)
-            text += "\nHeart rate " + FormatFixed(heart->Value.AvgHeartRate, 0) + " avg, " +
-                    FormatFixed(heart->Value.MaxHeartRate, 0) + " max";
-        if (const auto* data = std::any_cast<std::shared_ptr<D06_OpenData>>(&userData); data && *data)
-            text += "\nReplay units " + std::to_string((*data)->AllVideo.size()) + ": " +
-                    std::to_string((*data)->GoodReplay.size()) + " good, " + std::to_string((*data)->BadReplay.size()) +
-                    " to improve";
-        if (Figures) Figures->set_text(text);
-    }
-};
-
-void BuildD06StandIn(GameObject& root) {
-    theme::SetUpPage(root);
-    auto* form = root.AddComponent<D06_StandIn>();
-    form->UIDirection = UIDirection::Horizontal;
-    theme::AddTitleBar(root, L("Workout results"));
-    form->Figures = Label(root, "Figures", "", TextRole::Title, {0, 0}, {1600, 500});
-}
-
 }  // namespace
 
 void RegisterWorkoutTemplates() {
     engine::Templates::Register(UIFormAssetNames::View_D01_4_1, BuildD01_4_1);
     engine::Templates::Register(UIFormAssetNames::View_D03, BuildD03);
     engine::Templates::Register(UIFormAssetNames::View_D02_2, BuildD02_2);
-    engine::Templates::Register(UIFormAssetNames::View_D06, BuildD06StandIn);
 }

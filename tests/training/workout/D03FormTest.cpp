@@ -52,6 +52,8 @@ protected:
         engine::Screen::Reset();
         RegisterWorkoutTemplates();
         engine::Templates::Register(kOnTop, [](engine::GameObject& root) { root.AddComponent<UIViewForm>(); });
+        // The results page is another area's: a plain page stands in for it here.
+        engine::Templates::Register(UIFormAssetNames::View_D06, [](engine::GameObject& root) { root.AddComponent<UIViewForm>(); });
         UIStack::RegisterPopupTemplates();
         fw::FrameworkOptions options;
         options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
