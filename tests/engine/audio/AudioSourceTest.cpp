@@ -242,3 +242,79 @@ TEST(AudioClipTest, LoadDecodesWholeToTheMixersFormatAndIsNamedAfterTheFile) {
     EXPECT_FALSE(AudioClip::Load((dir / "junk.ogg").string(), kFormat, &error));
     std::filesystem::remove_all(dir);
 }
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+namespace {
+// Writes `seconds` of a 440 Hz stereo sine at 0.5 as Ogg Vorbis at 44.1 kHz
+// through FFmpeg's Vorbis encoder, so the decoder is tried on the format the
+// game sounds ship in. False when this FFmpeg has no Vorbis encoder.
+bool WriteOgg(const std::string& path, double seconds) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libvorbis");
+    if (!codec) return false;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_alloc_output_context2(&fmt, nullptr, "ogg", path.c_str()) < 0) return false;
+    AVStream* stream = avformat_new_stream(fmt, nullptr);
+    AVCodecContext* enc = avcodec_alloc_context3(codec);
+    enc->sample_rate = 44100;
+    enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    av_channel_layout_default(&enc->ch_layout, 2);
+    enc->bit_rate = 128000;
+    enc->time_base = AVRational{1, 44100};
+    bool ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, enc) >= 0 &&
+              avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(fmt, nullptr) >= 0;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_packet(enc, packet) >= 0) {
+            av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            av_interleaved_write_frame(fmt, packet);
+        }
+    };
+    const auto total = static_cast<std::int64_t>(seconds * 44100);
+    for (std::int64_t at = 0; ok && at < total; at += enc->frame_size) {
+        frame->nb_samples = static_cast<int>(std::min<std::int64_t>(enc->frame_size, total - at));
+        frame->format = enc->sample_fmt;
+        av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+        frame->pts = at;
+        ok = av_frame_get_buffer(frame, 0) >= 0;
+        for (int c = 0; ok && c < 2; ++c) {
+            auto* plane = reinterpret_cast<float*>(frame->data[c]);
+            for (int i = 0; i < frame->nb_samples; ++i)
+                plane[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * static_cast<double>(at + i) / 44100));
+        }
+        ok = ok && avcodec_send_frame(enc, frame) >= 0;
+        av_frame_unref(frame);
+        drain();
+    }
+    avcodec_send_frame(enc, nullptr);
+    drain();
+    if (ok) ok = av_write_trailer(fmt) >= 0;
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&enc);
+    avio_closep(&fmt->pb);
+    avformat_free_context(fmt);
+    return ok;
+}
+}  // namespace
+
+TEST(AudioClipTest, DecodesOggVorbis) {
+    const auto path = (std::filesystem::temp_directory_path() / ("morvexa_jump_" + std::to_string(::getpid()) + ".ogg")).string();
+    if (!WriteOgg(path, 1.0)) GTEST_SKIP() << "no Vorbis encoder in this FFmpeg";
+    std::string error;
+    auto clip = AudioClip::Load(path, kFormat, &error);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->name(), "morvexa_jump_" + std::to_string(::getpid()));
+    EXPECT_NEAR(clip->length(), 1.0, 0.01);
+    // Lossy, but the tone survives: its level in the middle of the clip.
+    float peak = 0;
+    for (std::int64_t i = 24000; i < 26400; ++i) peak = std::max(peak, std::abs(clip->data()[static_cast<std::size_t>(i * 2)]));
+    EXPECT_NEAR(peak, 0.5f, 0.03f);
+}
