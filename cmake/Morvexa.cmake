@@ -6,7 +6,11 @@ find_package(GTest REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 
 add_library(morvexa_options INTERFACE)
-target_compile_options(morvexa_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+target_compile_options(morvexa_options INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
+# -Wshadow=local is GCC's alone; clang (the fuzz tree) rejects the option.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(morvexa_options INTERFACE -Wshadow=local)
+endif()
 # GCC 12 reports false -Wrestrict overlaps and maybe-uninitialized members
 # inside std::string at -O2 and above (GCC bugs 105329, 105593); those
 # warnings say nothing about our code there.
@@ -18,6 +22,20 @@ if(MORVEXA_WERROR)
 endif()
 if(MORVEXA_SANITIZE)
   target_compile_options(morvexa_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(morvexa_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(MORVEXA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "MORVEXA_FUZZ needs clang (configure with CMAKE_CXX_COMPILER=clang++-14)")
+  endif()
+  # Every library gets the coverage hooks libFuzzer steers by; only the fuzz
+  # targets link the fuzzer runtime (-fsanitize=fuzzer, fuzz/CMakeLists.txt).
+  # clang 14's -fsanitize=function together with fuzzer-no-link cannot
+  # assemble some translation units ("Cannot represent a difference across
+  # sections"), and it checks nothing our C++ calls need, so it stays off.
+  target_compile_options(morvexa_options INTERFACE
+    -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=function
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
   target_link_options(morvexa_options INTERFACE -fsanitize=address,undefined)
 endif()
 target_include_directories(morvexa_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)

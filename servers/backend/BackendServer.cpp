@@ -242,7 +242,7 @@ bool BackendServer::AddRoute(Method method, const std::string& pattern, TokenRul
         return false;
     }
     static constexpr const char* kNames[] = {"GET", "POST", "PUT", "DELETE"};
-    guards_.push_back({kNames[static_cast<int>(method)], std::regex(pattern), rule, bodyLimit});
+    guards_.push_back({kNames[static_cast<int>(method)], std::regex(pattern), rule, bodyLimit, handler});
     auto wrapped = [this, rule, h = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         Handle(req, res, rule, h);
     };
@@ -320,6 +320,27 @@ void BackendServer::Handle(const httplib::Request& req, httplib::Response& res, 
         call.Fail(500, "server error", 500);
     }
     logLine("");
+}
+
+httplib::Response BackendServer::Dispatch(httplib::Request request) {
+    httplib::Response response;
+    const std::string method = request.method == "HEAD" ? "GET" : request.method;
+    for (const auto& g : guards_) {
+        if (g.method != method || !std::regex_match(request.path, request.matches, g.pattern)) continue;
+        if (request.body.size() > g.bodyLimit) {
+            BackendCall call{request, response, *this, std::nullopt};
+            call.Fail(413, "the request body is larger than " + std::to_string(g.bodyLimit) + " bytes", 413);
+        } else {
+            Handle(request, response, g.rule, g.handler);
+        }
+        return response;
+    }
+    // What the listener's error handler answers.
+    const bool known = method == "GET" || method == "POST" || method == "PUT" || method == "DELETE";
+    response.status = known ? 404 : 400;
+    response.set_content(FailEnvelope(response.status, known ? "no such path" : "request refused").dump(),
+                         "application/json; charset=utf-8");
+    return response;
 }
 
 std::string BackendServer::IssueToken(const std::string& userUuid) {

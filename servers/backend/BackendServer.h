@@ -142,6 +142,13 @@ public:
     // `limit`; true when stopped.
     bool WaitForStop(std::chrono::milliseconds limit);
 
+    // One request through the routes in process, as the listener hands it
+    // over once cpp-httplib has parsed it (params, files and headers filled
+    // in): the first route of its method whose pattern matches the whole
+    // path, else the listener's refusal. The fuzz targets search the route
+    // handlers this way; cpp-httplib's own parser is not what they test.
+    httplib::Response Dispatch(httplib::Request request);
+
 private:
     enum class Method { Get, Post, Put, Delete };
     struct RouteGuard {
@@ -149,6 +156,7 @@ private:
         std::regex pattern;
         TokenRule rule;
         size_t bodyLimit;
+        BackendHandler handler;  // for Dispatch
     };
     bool AddRoute(Method method, const std::string& pattern, TokenRule rule, BackendHandler handler, size_t bodyLimit);
     void Handle(const httplib::Request& req, httplib::Response& res, TokenRule rule, const BackendHandler& handler);

@@ -200,7 +200,11 @@ INSERT OR IGNORE INTO banners (pic_id, pic_type, pic_title, pic_text, pic_url, s
                                skip_name) VALUES
  (1, 6, 'Try the sample course', 'Scored by your camera', '', 1, '', 1, 'course-sample', 'Sample Moves'),
  (2, 6, 'HIIT Express', 'Fifteen minutes, all in', '', 2, '', 1, 'course-hiit', 'HIIT Express'),
- (3, 1, 'Welcome', '', '', 1, '', 0, '', '');
+ (3, 1, 'Welcome', '', '', 1, '', 0, '', ''),
+ (4, 6, 'How smart training works', 'A short read', '', 3, '', 3, '{serve}/h5/what-is-smart-training', ''),
+ (87, 6, 'Train every day', 'Just a picture', '', 4, '', 3, '{serve}/h5/train-every-day', ''),
+ (5, 6, 'Weekly challenge', 'Join this week''s challenge', '', 5, '', 5, '457290eed5be4d4ab8129901c4457d71',
+  'Weekly challenge');
 
 INSERT OR IGNORE INTO system_search_words VALUES ('HIIT', 1), ('Yoga', 2), ('Core', 3), ('Stretch', 4);
 )sql";
@@ -560,6 +564,12 @@ public:
         ReplyPage(c, list, PagingOf(c));
     }
 
+    std::string WithServeAddress(std::string text) const {
+        const std::string key = "{serve}";
+        if (text.rfind(key, 0) == 0) text.replace(0, key.size(), s_.BaseUrl());
+        return text;
+    }
+
     void Rotation(BackendCall& c) {
         int type = IntParam(c, "picType", -1);
         auto rows = Db().Query(
@@ -577,7 +587,8 @@ public:
                                 {"sortNo", Database::Int(r[5])},
                                 {"objectId", Database::Text(r[6])},
                                 {"skipType", Database::Int(r[7])},
-                                {"skipId", Database::Text(r[8])},
+                                // Web-page targets are seeded relative to this server.
+                                {"skipId", WithServeAddress(Database::Text(r[8]))},
                                 {"skipName", Database::Text(r[9])},
                                 {"clickNum", Database::Text(r[10])}});
         c.Page(std::move(list), 1, std::max<int>(static_cast<int>(list.size()), 1), static_cast<int>(list.size()));
@@ -622,8 +633,9 @@ public:
                                                [&](const Label& l) { return l.group == group; }))
                 continue;
             bool ok = true;
-            for (const auto& [parent, set] : wanted) {
-                (void)parent;
+            // A plain name for the set: clang 14 cannot capture a structured binding.
+            for (const auto& entry : wanted) {
+                const auto& set = entry.second;
                 if (std::none_of(course.labels.begin(), course.labels.end(),
                                  [&](const Label& l) { return set.count(l.uuid) > 0; })) {
                     ok = false;

@@ -104,6 +104,8 @@ INSERT OR IGNORE INTO feedback_types VALUES
     ('fb-course', 'Courses and videos', 2),
     ('fb-idea', 'Ideas', 3);
 INSERT OR IGNORE INTO activities VALUES ('act-spring', '{serve}/activity/spring');
+-- The home page's weekly challenge banner.
+INSERT OR IGNORE INTO activities VALUES ('457290eed5be4d4ab8129901c4457d71', '{serve}/activity/weekly');
 )sql";
 
 constexpr const char* kFilesPath = "/vask-backstage/files/";

@@ -13,7 +13,7 @@
 
 namespace servers {
 
-class BackendCall;
+struct BackendCall;
 class Database;
 
 namespace records {

@@ -55,12 +55,14 @@ void MorvexaWebAPICourse::GetAreaInfo(const std::string& areaUuid, Success<backe
 
 MorvexaWebAPICourse::Handle MorvexaWebAPICourse::GetHomePageCourse(int pageSize, const std::string& specialAreaUuid,
                                                                    int pageNum,
-                                                                   Success<backend::CourseToShowListInfo> onOK) {
+                                                                   Success<backend::CourseToShowListInfo> onOK,
+                                                                   Failure fail) {
     WWWForm form;
     form.AddField("pageSize", pageSize);
     form.AddField("specialAreaUuid", specialAreaUuid);
     form.AddField("pageNum", pageNum);
-    return Send<backend::CourseToShowListInfo>(HomePageCourseURL(), Method::Get, &form, std::move(onOK), nullptr);
+    return Send<backend::CourseToShowListInfo>(HomePageCourseURL(), Method::Get, &form, std::move(onOK),
+                                               std::move(fail));
 }
 
 void MorvexaWebAPICourse::RotationList(int picType, Success<backend::JRotationList> onOK, Failure error) {
@@ -85,8 +87,9 @@ MorvexaWebAPICourse::Handle MorvexaWebAPICourse::GetCourseListByPage(
 }
 
 MorvexaWebAPICourse::Handle MorvexaWebAPICourse::GetCourseListBySearchTerms(
-    int pageSize, int pageNum, const std::string& searchTerms, Success<backend::CourseToShowListInfo> onOk) {
-    return GetCourseListByPage("", {}, true, pageNum, pageSize, searchTerms, -1, std::move(onOk), nullptr);
+    int pageSize, int pageNum, const std::string& searchTerms, Success<backend::CourseToShowListInfo> onOk,
+    Failure fail) {
+    return GetCourseListByPage("", {}, true, pageNum, pageSize, searchTerms, -1, std::move(onOk), std::move(fail));
 }
 
 void MorvexaWebAPICourse::GetCourseListByCourseLabelGroupUuid(int pageSize, int pageNum, int sortColumn,
@@ -97,16 +100,16 @@ void MorvexaWebAPICourse::GetCourseListByCourseLabelGroupUuid(int pageSize, int 
 
 MorvexaWebAPICourse::Handle MorvexaWebAPICourse::GetCourseListByCourseLabeslUuid(
     int pageSize, int pageNum, int sortColumn, const Labels& courseLabelUuid,
-    Success<backend::CourseToShowListInfo> onOk) {
+    Success<backend::CourseToShowListInfo> onOk, Failure fail) {
     return GetCourseListByPage("", courseLabelUuid, true, pageNum, pageSize, "", sortColumn, std::move(onOk),
-                               nullptr);
+                               std::move(fail));
 }
 
 MorvexaWebAPICourse::Handle MorvexaWebAPICourse::GetCourseListByGroupUuidAndCourseLabeslUuids(
     int pageSize, int pageNum, int sortColumn, const std::string& courseLabelGroupUuid, const Labels& courseLabelUuid,
-    Success<backend::CourseToShowListInfo> onOk) {
+    Success<backend::CourseToShowListInfo> onOk, Failure fail) {
     return GetCourseListByPage(courseLabelGroupUuid, courseLabelUuid, true, pageNum, pageSize, "", sortColumn,
-                               std::move(onOk), nullptr);
+                               std::move(onOk), std::move(fail));
 }
 
 MorvexaWebAPICourse::Handle MorvexaWebAPICourse::GetCourseToShowInfoFormCourseUuid(

@@ -47,7 +47,7 @@ public:
     static void ShowHomePageList(Success<backend::JHomePageList> onOK, Failure fail = nullptr);
     static void GetAreaInfo(const std::string& areaUuid, Success<backend::AreaInfoResponse> onOK, Failure fail);
     static Handle GetHomePageCourse(int pageSize, const std::string& specialAreaUuid, int pageNum,
-                                    Success<backend::CourseToShowListInfo> onOK);
+                                    Success<backend::CourseToShowListInfo> onOK, Failure fail = nullptr);
     static void RotationList(int picType, Success<backend::JRotationList> onOK, Failure error);
 
     // The course list. Form order: courseLabelGroupUuid (when not empty), one
@@ -58,17 +58,19 @@ public:
                                       bool isAsc, int pageNum, int pageSize, const std::string& searchTerms,
                                       int sortColumn, Success<backend::CourseToShowListInfo> onOk, Failure onFail);
     static Handle GetCourseListBySearchTerms(int pageSize, int pageNum, const std::string& searchTerms,
-                                             Success<backend::CourseToShowListInfo> onOk);
+                                             Success<backend::CourseToShowListInfo> onOk, Failure fail = nullptr);
     static void GetCourseListByCourseLabelGroupUuid(int pageSize, int pageNum, int sortColumn,
                                                     const std::string& courseLabelGroupUuid,
                                                     Success<backend::CourseToShowListInfo> onOk);
     static Handle GetCourseListByCourseLabeslUuid(int pageSize, int pageNum, int sortColumn,
                                                   const Labels& courseLabelUuid,
-                                                  Success<backend::CourseToShowListInfo> onOk);
+                                                  Success<backend::CourseToShowListInfo> onOk,
+                                                  Failure fail = nullptr);
     static Handle GetCourseListByGroupUuidAndCourseLabeslUuids(int pageSize, int pageNum, int sortColumn,
                                                                const std::string& courseLabelGroupUuid,
                                                                const Labels& courseLabelUuid,
-                                                               Success<backend::CourseToShowListInfo> onOk);
+                                                               Success<backend::CourseToShowListInfo> onOk,
+                                                               Failure fail = nullptr);
     // The card of one course, asked through the course list; the caller
     // takes the first item.
     static Handle GetCourseToShowInfoFormCourseUuid(const std::string& courseUuid,

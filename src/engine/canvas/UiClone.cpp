@@ -22,8 +22,11 @@ void Pair(const GameObject& original, GameObject& copy, ReferenceMap& map) {
     size_t next = 0;
     const auto& copies = copy.components();
     for (auto& oc : original.components()) {
+        // typeid of plain references: clang warns on an operand with calls.
+        const Component& originalComponent = *oc;
         for (size_t k = next; k < copies.size(); ++k) {
-            if (typeid(*copies[k]) == typeid(*oc)) {
+            const Component& candidate = *copies[k];
+            if (typeid(candidate) == typeid(originalComponent)) {
                 map[oc.get()] = copies[k].get();
                 next = k + 1;
                 break;

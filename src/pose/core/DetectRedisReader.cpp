@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -97,12 +101,34 @@ bool ReadRows(element value, std::vector<std::array<float, N>>& out) {
 }
 
 // Calls `field(key, value)` for each member of an object; nothing for any
-// other value.
+// other value. A member repeated later in the object is skipped: only the
+// last one counts, as in the general reader, so a last one of the wrong type
+// leaves the default and not an earlier value.
 template <class F>
 void ForEachMember(element value, F&& field) {
     simdjson::dom::object object;
     if (value.get_object().get(object)) return;
-    for (auto member : object) field(member.key, member.value);
+    const size_t count = object.size();
+    if (count <= 32) {
+        // The usual small object: a scan of the rest finds repeats without
+        // allocating.
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            auto later = it;
+            bool repeated = false;
+            for (++later; later != object.end() && !repeated; ++later) repeated = later.key() == it.key();
+            if (!repeated) field(it.key(), it.value());
+        }
+        return;
+    }
+    std::vector<std::pair<std::string_view, element>> members;
+    members.reserve(count);
+    for (auto member : object) members.emplace_back(member.key, member.value);
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(members.size());
+    std::vector<bool> last(members.size());
+    for (size_t i = members.size(); i-- > 0;) last[i] = seen.insert(members[i].first).second;
+    for (size_t i = 0; i < members.size(); ++i)
+        if (last[i]) field(members[i].first, members[i].second);
 }
 
 template <class T, class F>

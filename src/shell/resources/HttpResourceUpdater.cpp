@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -152,7 +153,10 @@ void HttpResourceUpdater::CheckResources(std::function<void(int, int, int, long,
             if (bytes && static_cast<int64_t>(bytes->size()) == entry.Length && ResourceHash(*bytes) == entry.HashCode)
                 continue;
             toUpdate_.push_back(entry);
-            total += static_cast<long>(entry.Length);
+            // The lengths come from outside and may add up past any real
+            // size; the total then stays at the largest one.
+            constexpr long kMax = std::numeric_limits<long>::max();
+            total = entry.Length > kMax - total ? kMax : total + static_cast<long>(entry.Length);
         }
     }
     if (done) done(0, 0, static_cast<int>(toUpdate_.size()), total, total);

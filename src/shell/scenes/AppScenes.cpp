@@ -1,4 +1,5 @@
 #include "shell/scenes/AppScenes.h"
+#include "training/fitness/ShowSearchCourseUI.h"
 #include "training/home/HomeTemplates.h"
 
 #include "account/login/LoginProcedure.h"
@@ -255,8 +256,9 @@ void RegisterAppScenes(engine::App& app) {
     CourseResolveC04::RegisterTemplate();
     D01_Form::RegisterTemplate();
     DetailsStandIns::Register();
-    // The base page with the tab bar, and the home tab.
+    // The base page with the tab bar, the home tab and the course pages.
     RegisterHomeTemplates();
+    RegisterFitnessTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);

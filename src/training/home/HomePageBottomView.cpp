@@ -76,9 +76,11 @@ void HomePageBottomView::OnToggle(int index, bool on) {
     const std::string& asset = MainTabs::Assets()[static_cast<size_t>(index)];
     auto* group = ui->GetUIGroup(MorvexaConfig::UIGroupName);
     if (on) {
-        // Drawn above the page it opens.
+        // Drawn above the page it opens (a new page instance is added after
+        // every other, so the bar moves again once it is there).
         gameObject()->SetAsLastSibling();
         ui->OpenUIForm(asset, MorvexaConfig::UIGroupName);
+        gameObject()->SetAsLastSibling();
     } else if (group && group->HasUIForm(asset)) {
         if (auto* form = ui->GetUIForm(asset)) ui->CloseUIForm(form, true);
     }

@@ -19,6 +19,7 @@
 #include "shell/deeplink/SearchUIMessage.h"
 #include "shell/h5/H5UIView.h"
 #include "shell/helpers/MorvexaObjectPool.h"
+#include "training/course/CourseToShowItemUI.h"
 #include "training/home/PictureCarousel.h"
 #include "ui/behaviours/DisplayBehaviours.h"
 #include "ui/behaviours/DownRefresh.h"
@@ -58,6 +59,10 @@ std::string OriginOf(const std::string& url) {
 
 }  // namespace
 
+void FillCourseCard(engine::GameObject* card, const backend::CourseToShowInfo& info) {
+    if (auto* ui = card ? card->GetComponent<CourseToShowItemUI>() : nullptr) ui->SetCourseToShowInfo(info);
+}
+
 // ---- area module ----
 
 void HomePageCourseModulesData::SetData(const backend::HomePageListDataItem& item) {
@@ -81,7 +86,7 @@ void HomePageCourseModulesData::Fill(const backend::CourseToShowListInfo& reply)
     if (!content) return;
     for (const auto& info : courses) {
         auto* card = engine::Templates::Instantiate(course, content);
-        CourseCardFiller::Fill(card, info);
+        FillCourseCard(card, info);
     }
 }
 
@@ -217,7 +222,7 @@ void HomePageEntry::FillFavouriteModule(engine::GameObject* module, const backen
     if (more) courses.resize(kFavouritesShown);
     auto* content = module->FindChild("Content");
     if (!content) return;
-    for (const auto& info : courses) CourseCardFiller::Fill(engine::Templates::Instantiate(favoriteHistory, content), info);
+    for (const auto& info : courses) FillCourseCard(engine::Templates::Instantiate(favoriteHistory, content), info);
 }
 
 void HomePageEntry::RebuildFavoriteAndHistory() {

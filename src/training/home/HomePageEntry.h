@@ -16,14 +16,8 @@ class DownRefresh;
 class PictureCarousel;
 class RotationDatas;
 
-// Fills a course card object with its course. The course card area plugs
-// its filler in; without one the card stays as built.
-struct CourseCardFiller {
-    static inline std::function<void(engine::GameObject& card, const backend::CourseToShowInfo& info)> fill;
-    static void Fill(engine::GameObject* card, const backend::CourseToShowInfo& info) {
-        if (card && fill) fill(*card, info);
-    }
-};
+// Fills a course card object (a "CourseToShowItem" copy) with its course.
+void FillCourseCard(engine::GameObject* card, const backend::CourseToShowInfo& info);
 
 // One area module of the home page: its title and up to six course cards,
 // with the "more" button when the area holds more.

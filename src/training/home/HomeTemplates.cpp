@@ -20,7 +20,7 @@ namespace home_layout {
 
 engine::RectTransform* Child(engine::GameObject& parent, const std::string& name) {
     auto* go = engine::GameObject::Create(name, &parent);
-    return go->AddComponent<engine::RectTransform>();
+    return engine::EnsureRectTransform(go);
 }
 
 engine::LayoutElement* Height(engine::GameObject& go, float height) {
@@ -79,7 +79,7 @@ void RegisterHomePageTemplates() {
     RegisterPictureCarouselTemplates();
 
     engine::Templates::Register("HomePageCourseModules", [](engine::GameObject& root) {
-        root.AddComponent<engine::RectTransform>();
+        engine::EnsureRectTransform(&root);
         Column(root, theme::space::S);
         auto* data = root.AddComponent<HomePageCourseModulesData>();
         engine::Text* title = nullptr;
@@ -94,7 +94,7 @@ void RegisterHomePageTemplates() {
     });
 
     engine::Templates::Register("HomePageFavoriteHistory", [](engine::GameObject& root) {
-        root.AddComponent<engine::RectTransform>();
+        engine::EnsureRectTransform(&root);
         Column(root, theme::space::S);
         auto* view = root.AddComponent<B02_CollectionAndHistory>();
         engine::Text* title = nullptr;
@@ -115,7 +115,7 @@ void RegisterHomePageTemplates() {
     });
 
     engine::Templates::Register("HomePageMyTotal", [](engine::GameObject& root) {
-        root.AddComponent<engine::RectTransform>();
+        engine::EnsureRectTransform(&root);
         Height(root, 140);
         theme::MakeRounded(root, theme::color::Surface, theme::radius::Large);
         auto* label = theme::AddLabel(root, "Text", GameEntry::GetLocalText("Keep moving every day"),

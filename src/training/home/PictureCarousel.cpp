@@ -162,8 +162,13 @@ void PictureCarousel::Build(const backend::JRotationList& reply) {
                 bpm.bannerNum = std::to_string(data->rotationData.sortNo);
                 bpm.BannerClick();
             });
-        if (auto* picture = slide->FindChild("Picture"))
-            BrakmoorExtension::SetWebImage(picture->GetComponent<engine::Image>(), reply.data[k].picUrl);
+        if (auto* title = slide->FindChild("Title"))
+            if (auto* text = title->GetComponent<engine::Text>()) text->set_text(reply.data[k].picTitle);
+        if (auto* picture = slide->FindChild("Picture"); picture && !reply.data[k].picUrl.empty()) {
+            auto* image = picture->GetComponent<engine::Image>();
+            image->set_color(engine::Color::White());  // the picture untinted once it is there
+            BrakmoorExtension::SetWebImage(image, reply.data[k].picUrl);
+        }
         photos.emplace_back(slide);
     }
     // The strip is stretched over its view and wider by the slides past the first.
@@ -240,16 +245,20 @@ void PictureCarousel::OnDestroy() {
 
 void RegisterPictureCarouselTemplates() {
     engine::Templates::Register("PictureCarouselSlide", [](engine::GameObject& root) {
-        auto* rect = root.AddComponent<engine::RectTransform>();
+        auto* rect = engine::EnsureRectTransform(&root);
         rect->SetPlacement({0, 0}, {0, 1}, {960, 0}, {480, 0});
         auto* panel = theme::MakeRounded(root, theme::color::Surface, theme::radius::Large);
         root.AddComponent<engine::Button>()->targetGraphic = panel;
-        auto* picture = theme::AddPanel(root, "Picture", engine::Color::White(), theme::radius::Large);
+        auto* picture = theme::AddPanel(root, "Picture", theme::color::SurfaceHigh, theme::radius::Large);
         picture->raycastTarget = false;
+        auto* title = theme::AddLabel(root, "Title", "", theme::TextRole::Heading, theme::color::TextPrimary,
+                                      engine::TextAnchor::LowerLeft);
+        title->rectTransform()->Stretch(theme::space::L, theme::space::L, theme::space::L, theme::space::L);
+        title->raycastTarget = false;
         root.AddComponent<RotationDatas>();
     });
     engine::Templates::Register("PictureCarouselPoint", [](engine::GameObject& root) {
-        auto* rect = root.AddComponent<engine::RectTransform>();
+        auto* rect = engine::EnsureRectTransform(&root);
         rect->set_sizeDelta(PictureCarouselBar::kNormal);
         theme::MakeRounded(root, theme::color::TextSecondary, 10);
         root.AddComponent<PictureCarouselPoint>();

@@ -237,7 +237,7 @@ TEST_F(CourseApiTest, HomeAreasBannersDetailsAndUsageRecords) {
 
     auto banners = Fetch<backend::JRotationList>([](auto ok) { MorvexaWebAPI::RotationList(6, ok, nullptr); });
     EXPECT_EQ(QueryOf(LastRequest().url), "picType=6");
-    ASSERT_EQ(banners.data.size(), 2u);
+    ASSERT_EQ(banners.data.size(), 5u);  // one per jump kind the home page handles
     EXPECT_EQ(banners.data[0].skipType, 1);
     EXPECT_EQ(banners.data[0].skipId, "course-sample");
 

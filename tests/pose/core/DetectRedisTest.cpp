@@ -185,6 +185,9 @@ TEST(DetectRedisParseTest, TextAndParsedValueReadersAgree) {
         R"({"ssi": "first", "ssi": "second", "detectBlockRediss": [{"replays": [{"ssiModel": {
             "00:00:01:000": {"angle": [[1, 2, 3, 4]], "angle": null}}}]}]})",
         "{}",
+        // A repeated member whose last value has the wrong type: the default, not the earlier value.
+        R"({"rateWeight": 3, "rateWeight": "x", "detectBlockRediss": [{"sortNo": 1, "sortNo": "2",
+            "breakPoint": {"interval": 5, "interval": null}}]})",
     };
     for (const std::string& text : documents) {
         std::string error;
@@ -206,6 +209,10 @@ TEST(DetectRedisParseTest, TextAndParsedValueReadersAgree) {
     EXPECT_EQ(numbers->detectBlockRediss[0].blockMode, 0);
     EXPECT_EQ(numbers->detectBlockRediss[0].breakPoint.interval, -7);
     EXPECT_EQ(numbers->detectBlockRediss[0].breakPoint.index, 0);
+    const auto lastMistyped = DetectRedis::Parse(documents[5]);
+    EXPECT_EQ(lastMistyped->rateWeight, 0);
+    EXPECT_EQ(lastMistyped->detectBlockRediss[0].sortNo, 0);
+    EXPECT_EQ(lastMistyped->detectBlockRediss[0].breakPoint.interval, 100);
 }
 
 }  // namespace

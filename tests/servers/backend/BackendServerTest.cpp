@@ -107,6 +107,29 @@ TEST_F(BackendServerTest, EnvelopesAndSeededModule) {
     EXPECT_EQ(missing.second["code"], 404);
 }
 
+// In-process dispatch (the fuzz targets' way in) answers as the listener does.
+TEST_F(BackendServerTest, DispatchAnswersAsTheListener) {
+    std::string token = server_.IssueToken("u-1");
+    auto dispatch = [this](const std::string& method, const std::string& path, const std::string& tokenValue) {
+        httplib::Request request;
+        request.method = method;
+        request.path = path;
+        if (!tokenValue.empty()) request.headers.emplace("token", tokenValue);
+        auto response = server_.Dispatch(std::move(request));
+        return std::pair{response.status, json::parse(response.body, nullptr, false)};
+    };
+    for (const std::string path : {"/vask-api/notes/mine", "/vask-api/notes/public", "/vask-api/no/such/path",
+                                   "/vask-api/notes/broken"}) {
+        for (const std::string& t : {std::string(), token}) {
+            SCOPED_TRACE(path + (t.empty() ? " without token" : " with token"));
+            auto listener = Get(path, t.empty() ? std::nullopt : std::optional<std::string>(t));
+            EXPECT_EQ(dispatch("GET", path, t), listener);
+        }
+    }
+    EXPECT_EQ(dispatch("POST", "/vask-api/notes/public", "").first, 404);  // no POST route there
+    EXPECT_EQ(dispatch("BREW", "/vask-api/notes/public", "").first, 400);
+}
+
 TEST_F(BackendServerTest, RoutesAfterStartAreRefused) {
     engine::LogCapture log;
     EXPECT_FALSE(server_.Get("/late", TokenRule::Public, [](BackendCall& c) { c.Ok(); }));

@@ -33,6 +33,7 @@
 #include "shell/deeplink/SearchUIMessage.h"
 #include "shell/h5/H5UIView.h"
 #include "support/HeadlessApp.h"
+#include "support/shell/ShellBoot.h"
 #include "support/ApiAddresses.h"
 
 namespace {
@@ -51,23 +52,6 @@ struct StandInPage : UIViewForm {
         if (g_opened) g_opened->push_back({path, data});
     }
 };
-
-const std::vector<std::string>& StandInPaths() {
-    static const std::vector<std::string> paths = {
-        DeepLinkPages::HomePage,
-        DeepLinkPages::OnlineBattle,
-        DeepLinkPages::GameHome,
-        DeepLinkPages::SelectModel,
-        DeepLinkPages::PlayNormal,
-        DeepLinkPages::AreaNotExists,
-        UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseList),
-        UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseDetails),
-        UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_SearchResults),
-        UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::H5),
-        UIFormAssetNames::GetAssetBundleNameMy(UIFormAssetNames::UIView_F02_1_FitnessTimeRanking),
-    };
-    return paths;
-}
 
 std::string Link(const std::string& json) { return "morvexa://app/open?param=" + platform::PercentEncode(json); }
 
@@ -88,21 +72,11 @@ protected:
         token = server->IssueToken("user-deeplink");
         MorvexaWebAPIBase::TokenHeaderSource = [this] { return HeaderDictionary{{"token", token}}; };
 
-        for (const auto& path : StandInPaths())
+        for (const auto& path : testing_support::DeepLinkPagePaths())
             engine::Templates::Register(path, [path](engine::GameObject& root) {
                 root.AddComponent<StandInPage>()->path = path;
             });
-        UIStack::RegisterPopupTemplates();
-        fw::FrameworkOptions options;
-        options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
-            return go.AddComponent<MorvexaUIComponent>();
-        };
-        fw::BuildFramework(options);
-        engine::GameObject::Create("UIStack")->AddComponent<UIStack>();
-        engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
-        h.Step();
-        GameEntry::PublishAll();
-        GameEntry::UI->AddUIGroup(MorvexaConfig::UIGroupName);
+        testing_support::BootShellUI(h);
         client = std::make_shared<platform::CurlHttpClient>(h.app().Queue());
         HttpRequest::SetClient(client);
 

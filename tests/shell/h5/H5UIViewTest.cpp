@@ -15,6 +15,7 @@
 #include "shell/UIViewForm.h"
 #include "shell/h5/H5UIView.h"
 #include "support/HeadlessApp.h"
+#include "support/shell/ShellBoot.h"
 
 namespace {
 
@@ -28,17 +29,7 @@ protected:
         H5UIView::RecordSkipWebPage = [this] { ++usageRecords; };
         engine::Templates::Register("Assets/Other.prefab",
                                     [](engine::GameObject& root) { root.AddComponent<OtherPage>(); });
-        UIStack::RegisterPopupTemplates();
-        fw::FrameworkOptions options;
-        options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
-            return go.AddComponent<MorvexaUIComponent>();
-        };
-        fw::BuildFramework(options);
-        engine::GameObject::Create("UIStack")->AddComponent<UIStack>();
-        engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
-        h.Step();
-        GameEntry::PublishAll();
-        GameEntry::UI->AddUIGroup(MorvexaConfig::UIGroupName);
+        testing_support::BootShellUI(h);
         stack = GameEntry::UIStack.Get();
     }
     void TearDown() override {

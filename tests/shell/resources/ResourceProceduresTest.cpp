@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -220,3 +221,21 @@ TEST_F(ResourceProceduresTest, AServerThatDoesNotAnswerIsAskedAgainLaterAndLonge
 }
 
 }  // namespace
+
+TEST(HttpResourceUpdaterTest, ListedLengthsAddingUpPastAnySizeGiveTheLargestTotal) {
+    engine::TempDataFolder folder;
+    HttpResourceUpdater::Options options;
+    options.folder = folder.Path();
+    HttpResourceUpdater updater(options);
+    std::ofstream(updater.VersionListFile()) << R"({"InternalResourceVersion":1,"Resources":[)"
+                                                R"({"Name":"a","Length":9223372036854775807,"HashCode":0},)"
+                                                R"({"Name":"b","Length":9223372036854775807,"HashCode":0}]})";
+    int count = 0;
+    long total = 0;
+    updater.CheckResources([&](int, int, int updateCount, long length, long) {
+        count = updateCount;
+        total = length;
+    });
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(total, std::numeric_limits<long>::max());
+}

@@ -16,6 +16,7 @@
 #include "shell/UIViewForm.h"
 #include "shell/UiBuild.h"
 #include "support/HeadlessApp.h"
+#include "support/shell/ShellBoot.h"
 
 using testing_support::HeadlessApp;
 
@@ -71,15 +72,7 @@ protected:
         Register("B", UIDirection::Horizontal);
         Register("C", UIDirection::None);
         Register("Tab", UIDirection::Vertical);
-        UIStack::RegisterPopupTemplates();
-        fw::FrameworkOptions options;
-        options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* { return go.AddComponent<MorvexaUIComponent>(); };
-        fw::BuildFramework(options);
-        engine::GameObject::Create("UIStack")->AddComponent<UIStack>();
-        engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
-        h.Step();
-        GameEntry::PublishAll();
-        GameEntry::UI->AddUIGroup(MorvexaConfig::UIGroupName);
+        testing_support::BootShellUI(h);
         stack = GameEntry::UIStack.Get();
     }
     void TearDown() override {

@@ -302,6 +302,39 @@ void BluezStandIn::Notify(const std::string& address, const std::vector<uint8_t>
     impl_->loop.Run([&] { impl_->Notify(address, bytes); });
 }
 
+void BluezStandIn::EmitPropertiesChanged(const std::string& address, bool ofCharacteristic, const std::string& interface,
+                                         const RawProperties& changed, const std::vector<std::string>& invalidated) {
+    impl_->loop.Run([&] {
+        std::lock_guard lock(impl_->mutex);
+        Impl::Device* device = impl_->Find(address);
+        if (!device) return;
+        sdbus::IObject* object = device->object.get();
+        if (ofCharacteristic) {
+            object = nullptr;
+            for (auto& gatt : device->gattObjects) {
+                auto c = device->characteristics.find(gatt->getObjectPath());
+                if (c != device->characteristics.end() && c->second.uuid == "00002a37-0000-1000-8000-00805f9b34fb")
+                    object = gatt.get();
+            }
+            if (!object) return;
+        }
+        auto signal = object->createSignal("org.freedesktop.DBus.Properties", "PropertiesChanged");
+        signal << interface << changed << invalidated;
+        object->emitSignal(signal);
+    });
+}
+
+void BluezStandIn::EmitInterfacesAdded(const std::string& address, const std::map<std::string, RawProperties>& interfaces) {
+    impl_->loop.Run([&] {
+        std::lock_guard lock(impl_->mutex);
+        Impl::Device* device = impl_->Find(address);
+        if (!device) return;
+        auto signal = impl_->root->createSignal("org.freedesktop.DBus.ObjectManager", "InterfacesAdded");
+        signal << sdbus::ObjectPath(device->path) << interfaces;
+        impl_->root->emitSignal(signal);
+    });
+}
+
 void BluezStandIn::DropLink(const std::string& address) {
     impl_->loop.Run([&] { impl_->TakeDown(address); });
 }

@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <sdbus-c++/Types.h>
+
 namespace bluez_standin {
+
+using RawProperties = std::map<std::string, sdbus::Variant>;
 
 struct StandInDevice {
     std::string address;
@@ -39,6 +44,14 @@ public:
     void Notify(const std::string& address, const std::vector<uint8_t>& bytes);
     // The device's link drops (Connected turns false).
     void DropLink(const std::string& address);
+    // Signals with whatever values the caller makes up, as a faulty or
+    // hostile BlueZ could send them (the fuzz target): a PropertiesChanged
+    // of the device's object, or of its heart-rate measurement
+    // characteristic when `ofCharacteristic` (connected devices only), and an
+    // InterfacesAdded of the device's object.
+    void EmitPropertiesChanged(const std::string& address, bool ofCharacteristic, const std::string& interface,
+                               const RawProperties& changed, const std::vector<std::string>& invalidated);
+    void EmitInterfacesAdded(const std::string& address, const std::map<std::string, RawProperties>& interfaces);
     // Switching the adapter on fails (as when rfkill blocks it).
     void BlockPower(bool blocked);
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "backend/records/CourseRecords.h"
+#include "engine/anim/Timer.h"
+#include "engine/canvas/Button.h"
+#include "engine/canvas/ScrollRect.h"
+#include "engine/canvas/Text.h"
+#include "shell/UIViewForm.h"
+#include "shell/deeplink/SearchUIMessage.h"
+#include "training/fitness/CoursePaging.h"
+
+class DragEnd;
+
+// The course results page "View_SearchResults": pages of 6 courses for a
+// word, an area, labels, the user's history or favourites, as cards.
+class ShowSearchCourseUI : public UIViewForm {
+public:
+    static constexpr int kPageSize = 6;
+    using SearchType = SearchUIMessage::Kind;
+
+    engine::Weak<DragEnd> _dragEnd;
+    engine::Weak<engine::ScrollRect> scroll;
+    engine::Weak<engine::GameObject> content;  // the card list
+    engine::Weak<engine::Text> _title;
+    engine::Weak<engine::GameObject> _notFindDataUI;
+    engine::Weak<engine::GameObject> _loadingUI;
+    engine::Weak<engine::GameObject> _viewAllBtn;
+    std::optional<backend::CourseToShowListInfo> _courseToShowListInfo;
+    int _currentPageNum = 1;
+    std::optional<SearchUIMessage> _searchMessage;
+
+    FormWebState state() const { return state_; }
+    void SetState(FormWebState state);
+
+    void OnInit(const std::any& userData) override;
+    void OnOpen(const std::any& userData) override;
+    void OnClose(bool isShutdown, const std::any& userData) override;
+    void OnButtonClickMessage(const engine::UIButtonMessage& msg) override;
+
+    void RequestCourse(int page);
+    static const char* TypeName(SearchType type);
+
+private:
+    void OnReply(const backend::CourseToShowListInfo& reply, int page);
+    void OnFailed(int page);
+    void OnDragToEnd();
+    void AddCourseInfoToShow(const backend::CourseToShowListInfo& reply, bool replace);
+
+    FormWebState state_ = FormWebState::None;
+    FormWebState before_ = FormWebState::None;
+    // Each page-1 request starts a query; replies of older ones are dropped.
+    int query_ = 0;
+    engine::ListenerId dragListener_ = 0;
+    bool dragAttached_ = false;
+    PageRetryDelay retry_;
+    engine::TimerPtr rearm_;
+};
+
+// The results page, the "View_AreaNotExists" page and the stand-ins for
+// the course list and search pages.
+void RegisterFitnessTemplates();

@@ -1,0 +1,144 @@
+#include "shell/deeplink/SearchUIMessage.h"
+#include "framework/DataNodeComponent.h"
+#include "framework/Variable.h"
+#include "training/fitness/FitnessC01Form.h"
+#include "training/fitness/ShowSearchCourseUI.h"
+#include "training/home/HomeFixture.h"
+#include "ui/coursewidgets/CourseWidgets.h"
+
+namespace home_test {
+namespace {
+
+using Kind = SearchUIMessage::Kind;
+
+class CourseResultsTest : public HomeFixture {
+protected:
+    void SetUp() override {
+        HomeFixture::SetUp();
+        // The real results page, not the recorder.
+        RegisterFitnessTemplates();
+        server->Db()->Run("INSERT INTO course_favourites VALUES ('user-1', 'course-hiit')");
+        server->Db()->Run("INSERT INTO course_favourites VALUES ('user-1', 'course-arms')");
+    }
+    ShowSearchCourseUI* Results() { return dynamic_cast<ShowSearchCourseUI*>(Ui()->GetUIForm(kResults)); }
+    size_t Cards() { return Results()->content->childCount(); }
+    bool Answered() { return Results() && Results()->state() != FormWebState::Loading; }
+    void Open(const SearchUIMessage& m) {
+        GameEntry::UIStack->OpenUIForm(kResults, m);
+        h.Step();
+    }
+};
+
+TEST_F(CourseResultsTest, EachKindAsksItsCourses) {
+    ASSERT_TRUE(EnterMain());
+    struct Case {
+        const char* name;
+        SearchUIMessage message;
+        size_t cards;
+        int totalPage;
+        FormWebState state;
+    };
+    const Case cases[] = {
+        {"word", {Kind::SearchWord, "Yoga", "Yoga", {}, false}, 1, 1, FormWebState::None},
+        {"area", {Kind::AreaUuid, "Popular", "7", {}, true}, 6, 2, FormWebState::None},
+        {"labels", {Kind::CourseLabUUIDs, "Arms", "", {"lb-part-arms"}, false}, 1, 1, FormWebState::None},
+        {"history", SearchUIMessage(Kind::History), 0, 0, FormWebState::SuccessNotData},
+        {"favourites", SearchUIMessage(Kind::Collect), 2, 1, FormWebState::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.message);
+        ASSERT_TRUE(Pump([&] { return Answered(); }));
+        EXPECT_EQ(Cards(), c.cards);
+        EXPECT_EQ(Results()->state(), c.state);
+        EXPECT_EQ(Results()->_courseToShowListInfo->totalPage, c.totalPage);
+        EXPECT_EQ(Results()->_title->text(), c.message.Title);
+        Ui()->CloseUIForm(Results(), true);
+        h.Step();
+    }
+}
+
+TEST_F(CourseResultsTest, NoResultHidesTheViewAllButtonAndTitlesComeFromTheKind) {
+    ASSERT_TRUE(EnterMain());
+    Open({Kind::SearchWord, "zzz", "zzz", {}, true});
+    ASSERT_TRUE(Pump([&] { return Answered(); }));
+    EXPECT_EQ(Results()->state(), FormWebState::SuccessNotData);
+    EXPECT_TRUE(Results()->_notFindDataUI->activeSelf());
+    EXPECT_FALSE(Results()->_viewAllBtn->activeSelf());
+    EXPECT_EQ(SearchUIMessage(Kind::Collect).Title, GameEntry::GetLocalText("collect"));
+    EXPECT_EQ(SearchUIMessage(Kind::History).Title, GameEntry::GetLocalText("history"));
+    EXPECT_FALSE(SearchUIMessage(Kind::Collect).ShowViewAllCourseBtn);
+    EXPECT_TRUE(SearchUIMessage(Kind::AreaUuid).Title.empty());
+    // Wrong open data: not found at once.
+    Ui()->CloseUIForm(Results(), true);
+    GameEntry::UIStack->OpenUIForm(kResults, std::string("nonsense"));
+    h.Step();
+    EXPECT_EQ(Results()->state(), FormWebState::Fail);
+}
+
+TEST_F(CourseResultsTest, AReplyOfAnEarlierOpenIsDropped) {
+    ASSERT_TRUE(EnterMain());
+    Open({Kind::AreaUuid, "Popular", "7", {}, true});
+    Ui()->CloseUIForm(Results(), true);
+    Open(SearchUIMessage(Kind::Collect));
+    ASSERT_TRUE(Pump([&] { return Answered(); }));
+    h.RunFor(0.5);
+    ASSERT_TRUE(Pump([&] { return Answered(); }));
+    EXPECT_EQ(Cards(), 2u);
+}
+
+TEST_F(CourseResultsTest, AFailedLaterPageIsAskedAgainOnlyAfterTheDelay) {
+    ASSERT_TRUE(EnterMain());
+    Open({Kind::AreaUuid, "Popular", "7", {}, true});
+    ASSERT_TRUE(Pump([&] { return Answered(); }));
+    h.Step();
+    auto* trigger = Results()->_dragEnd.Get();
+    // The server goes away; the end of the list asks for page 2.
+    auto dead = testing_support::PointApiAt(h.dataFolder() / "dead.json", "http://127.0.0.1:1");
+    // As the trigger does when the list reaches its end: disarm, then raise.
+    trigger->_canTriggerEnd = false;
+    trigger->OnDragToEnd.Invoke();
+    EXPECT_EQ(Results()->state(), FormWebState::Loading);
+    ASSERT_TRUE(Pump([&] { return Answered(); }));
+    EXPECT_EQ(Results()->state(), FormWebState::None) << "the state before the page";
+    EXPECT_EQ(Results()->_currentPageNum, 1);
+    EXPECT_EQ(Cards(), 6u);
+    h.RunFor(0.5);
+    EXPECT_FALSE(trigger->_canTriggerEnd) << "not re-armed before the delay";
+    h.RunFor(0.6);
+    EXPECT_TRUE(trigger->_canTriggerEnd);
+    // Back online: the next end of list loads page 2.
+    addresses = testing_support::PointApiAt(h.dataFolder() / "addr.json", server->BaseUrl());
+    trigger->_canTriggerEnd = false;
+    trigger->OnDragToEnd.Invoke();
+    ASSERT_TRUE(Pump([&] { return Answered() && Cards() == 7; }));
+}
+
+TEST_F(CourseResultsTest, CatalogueTilesSplitNamesAndLeadToTheCourseList) {
+    server->Db()->Run("UPDATE label_groups SET group_name = 'Stretch|Relax' WHERE uuid = 'lg-relax'");
+    ASSERT_TRUE(EnterMain());
+    const std::string bar = PathOf(Bar()->gameObject()) + "/TabBar/";
+    ASSERT_TRUE(ui.Tap(bar + "FitnessToggle"));
+    auto form = [&] {
+        return dynamic_cast<FitnessC01Form*>(
+            Ui()->GetUIForm(UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_FitnessHome)));
+    };
+    ASSERT_TRUE(Pump([&] { return form() && form()->tileList->childCount() == 2; }));
+    // Shown again: rebuilt without duplicates.
+    ASSERT_TRUE(ui.Tap(bar + "HomeToggle"));
+    ASSERT_TRUE(ui.Tap(bar + "FitnessToggle"));
+    h.RunFor(0.5);
+    ASSERT_TRUE(Pump([&] { return form() && form()->tileList->childCount() == 2; }));
+    auto* tile = form()->tileList->GetChild(1)->GetComponent<FitnessC01Item>();
+    EXPECT_EQ(tile->_groupNameText->text(), "Stretch\nRelax");
+    h.RunFor(0.5);
+    ASSERT_TRUE(ui.Tap(PathOf(tile->_btn->gameObject())));
+    h.Step();
+    auto* name = GameEntry::DataNode->GetData<fw::VarString>(DataNodeKeys::AreaName);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->Value, "Stretch|Relax");
+    EXPECT_EQ(Top(), UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseList));
+}
+
+}  // namespace
+}  // namespace home_test
