@@ -1,18 +1,8 @@
 #include "battle/room/AgoraEngineRTM.h"
 
-#include <charconv>
-
 #include "engine/core/Log.h"
 
 namespace battle {
-
-std::optional<int> ParseUserId(const std::string& text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
 
 AgoraEngineRTM::AgoraEngineRTM(std::unique_ptr<platform::RtmClient> client, std::function<int()> ownUserId)
     : rtmClient_(std::move(client)), ownUserId_(std::move(ownUserId)) {
@@ -185,6 +175,15 @@ std::optional<std::string> AgoraEngineRTM::UserAttributesGetData(int id, const s
     auto kv = it->second.find(key);
     if (kv == it->second.end()) return std::nullopt;
     return kv->second;
+}
+
+AgoraEngineRTM::MemberInfo AgoraEngineRTM::GetMemberInfo(int uid) const {
+    auto icon = UserAttributesGetData(uid, "UserIcon");
+    auto id = UserAttributesGetData(uid, "UserID");
+    auto nick = UserAttributesGetData(uid, "NickName");
+    auto uuid = UserAttributesGetData(uid, "UserUuid");
+    if (!icon || !id || !nick || !uuid) return {};
+    return {*icon, *id, *nick, *uuid};
 }
 
 }  // namespace battle

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/room/RTMMessages.h"
 #include "platform/room/RtmClient.h"
 
 namespace battle {
@@ -73,6 +74,13 @@ public:
     void UserAttributesRemoveData(int id, const std::string& key);
     bool UserAttributesContainsData(int id, const std::string& key) const;
     std::optional<std::string> UserAttributesGetData(int id, const std::string& key) const;
+    struct MemberInfo {
+        std::string UserIcon, UserID, NickName, UserUuid;
+        bool operator==(const MemberInfo&) const = default;
+    };
+    // The member's four cached user attributes, or four empty texts unless
+    // all four are cached.
+    MemberInfo GetMemberInfo(int uid) const;
     const std::map<int, AttributeMap>& UserAttributes() const { return userAttributes_; }
     const AttributeMap& ChannelAttributes() const { return channelAttributes_; }
     const std::string& LastChannelName() const { return lastChannelName_; }
@@ -106,9 +114,5 @@ private:
     std::map<int, AttributeMap> userAttributes_;
     AttributeMap channelAttributes_;
 };
-
-// A user id as the messaging service spells it, read as a number; none for
-// text that is not a whole 32-bit decimal number (never read as 0).
-std::optional<int> ParseUserId(const std::string& text);
 
 }  // namespace battle

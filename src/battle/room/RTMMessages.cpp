@@ -1,7 +1,10 @@
 #include "battle/room/RTMMessages.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
+
+#include "engine/core/Log.h"
 
 namespace battle {
 
@@ -54,6 +57,27 @@ UnpackedMessage UnPackMessage(std::string_view message) {
         }
     }
     return result;
+}
+
+std::optional<int> ParseUserId(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+UnpackedMessage ReceiveRoomMessage(std::map<int, bool>& playersMuteInfo, const std::string& sender,
+                                   std::string_view text) {
+    UnpackedMessage message = UnPackMessage(text);
+    if (message.type == static_cast<int>(ERTM_Message_Type::UserMuteInfo)) {
+        auto id = ParseUserId(sender);
+        auto body = ReadMessageBody<RTMMessageUserMuteInfo>(message.body);
+        if (id && body) playersMuteInfo[*id] = body->Mute;
+    } else if (message.type == static_cast<int>(ERTM_Message_Type::None)) {
+        engine::Log::Info("Receive Unknow RTM Message:" + std::string(text));
+    }
+    return message;
 }
 
 }  // namespace battle

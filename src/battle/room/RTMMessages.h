@@ -3,6 +3,7 @@
 // The text format of room messages: "RTMMSG", the type as 4 decimal digits,
 // then the body record as compact JSON (members in declaration order).
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,5 +125,20 @@ template <backend::JsonRecord T>
 std::optional<T> ReadMessageBody(std::string_view body) {
     return backend::ParseRecord<T>(body, backend::JsonReader::Full);
 }
+
+}  // namespace battle
+
+namespace battle {
+
+// A user id as the messaging service spells it, read as a number; none for
+// text that is not a whole 32-bit decimal number (never read as 0).
+std::optional<int> ParseUserId(const std::string& text);
+
+// The reader's side effects of one received room message: a type 9 body
+// sets the sender's entry in `playersMuteInfo` (a body that is no JSON or a
+// sender that is no number changes nothing), a type 0 text is logged.
+// Returns the unpacked message, which goes to the subscribers whatever its type.
+UnpackedMessage ReceiveRoomMessage(std::map<int, bool>& playersMuteInfo, const std::string& sender,
+                                   std::string_view text);
 
 }  // namespace battle

@@ -105,6 +105,13 @@ TEST_F(AgoraEngineRTMTest, UserAttributesCacheOwnWritesAndMembersAnswers) {
     EXPECT_EQ(a->UserAttributesGetData(8, "DevicePlatform"), "0");
     EXPECT_EQ(a->UserAttributesGetData(8, "NickName"), "Bo");
     EXPECT_FALSE(a->UserAttributesContainsData(8, "UserIcon"));
+    // Three of the four member-info attributes are not enough.
+    EXPECT_EQ(a->GetMemberInfo(8), AgoraEngineRTM::MemberInfo{});
+    a->UserAttributesAddData(8, "UserIcon", "http://pic/8.png");
+    a->UserAttributesAddData(8, "UserUuid", "u-8");
+    EXPECT_EQ(a->GetMemberInfo(8), (AgoraEngineRTM::MemberInfo{"http://pic/8.png", "8", "Bo", "u-8"}));
+    a->UserAttributesRemoveData(8, "UserUuid");
+    EXPECT_EQ(a->GetMemberInfo(8), AgoraEngineRTM::MemberInfo{});
     a->UserAttributesRemoveData(8, "NickName");
     EXPECT_FALSE(a->UserAttributesGetData(8, "NickName"));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Log.h"
+
 namespace {
 
 using battle::ERTM_Message_Type;
@@ -58,6 +60,31 @@ TEST(RTMMessages, BodiesRoundTripAndReadLeniently) {
     EXPECT_FALSE(partial->AllMute);
 
     EXPECT_FALSE(battle::ReadMessageBody<battle::RTMMessageUserMuteInfo>("not json"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RTMMessages, ReceivingSetsMuteInfoOnlyForANumericSenderAndLogsUnknownTexts) {
+    engine::LogCapture log;
+    std::map<int, bool> mute;
+    const auto muted = battle::MakeRTMMessage(ERTM_Message_Type::UserMuteInfo, battle::RTMMessageUserMuteInfo(true));
+
+    auto got = battle::ReceiveRoomMessage(mute, "1002", muted);
+    EXPECT_EQ(got.type, 9);
+    EXPECT_EQ(mute, (std::map<int, bool>{{1002, true}}));
+
+    // Still unpacked for the subscribers, but no mute state changes.
+    EXPECT_EQ(battle::ReceiveRoomMessage(mute, "guest", muted).type, 9);
+    EXPECT_EQ(battle::ReceiveRoomMessage(mute, "1003", "RTMMSG0009not json").type, 9);
+    EXPECT_EQ(mute.size(), 1u);
+    EXPECT_FALSE(log.Contains("Receive Unknow RTM Message:"));
+
+    got = battle::ReceiveRoomMessage(mute, "1002", "hello");
+    EXPECT_EQ(got.type, 0);
+    EXPECT_EQ(got.body, "hello");
+    EXPECT_TRUE(log.Contains("Receive Unknow RTM Message:hello"));
 }
 
 }  // namespace
