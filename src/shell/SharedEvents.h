@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/Event.h"
+#include "shell/RTMMessageScore.h"
 
 // Events the app's subsystems exchange over the framework event bus. Each
 // takes its instance from the reference pool in Create; the bus releases it
@@ -78,4 +79,23 @@ public:
     }
     static CatchPoseEvent* Create(float seconds);
     void Clear() override { Stamp.clear(); }
+};
+
+// A player's current battle score, raised by the battle page for every score
+// message of the room and for the own score; the player tiles show it.
+class ChannelScoreEvent : public fw::GameEventArgsT<ChannelScoreEvent> {
+public:
+    int UserID = 0;
+    RTMMessageScore Score;
+
+    static ChannelScoreEvent* Create(int userID, RTMMessageScore score) {
+        auto* e = fw::ReferencePool::Acquire<ChannelScoreEvent>();
+        e->UserID = userID;
+        e->Score = score;
+        return e;
+    }
+    void Clear() override {
+        UserID = 0;
+        Score = RTMMessageScore();
+    }
 };

@@ -1,0 +1,69 @@
+// The member sets' contents and the order of their events.
+
+#include "battle/room/RoomMemberSets.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using battle::RoomMemberSets;
+using Ids = RoomMemberSets::Ids;
+
+struct Recorder {
+    explicit Recorder(RoomMemberSets& s) {
+        auto hook = [this](auto& subs, std::string name) {
+            subs.Add([this, name](const Ids& ids) {
+                std::string line = name;
+                for (int id : ids) line += " " + std::to_string(id);
+                events.push_back(line);
+            });
+        };
+        hook(s.OnJoin_AllMemberUserId, "+all");
+        hook(s.OnLeave_AllMemberUserId, "-all");
+        hook(s.OnJoin_BroadcasterMemberUserId, "+bc");
+        hook(s.OnLeave_BroadcasterMemberUserId, "-bc");
+        hook(s.OnJoin_AudienceMemberUserId, "+aud");
+        hook(s.OnLeave_AudienceMemberUserId, "-aud");
+    }
+    std::vector<std::string> Take() { return std::exchange(events, {}); }
+    std::vector<std::string> events;
+};
+
+TEST(RoomMemberSets, AudienceIsAllMinusBroadcastersAndFiresBeforeTheSetsOwnEvent) {
+    RoomMemberSets s;
+    Recorder r(s);
+    // An audience join: no broadcaster, the own id enters the audience with the members result.
+    s.MembersResult({{"7", "room"}, {"8", "room"}});
+    EXPECT_EQ(r.Take(), (std::vector<std::string>{"+aud 7 8", "+all 7 8"}));
+
+    // 8 was counted as audience before its video join.
+    s.BroadcasterJoined(8);
+    EXPECT_EQ(r.Take(), (std::vector<std::string>{"-aud 8", "+bc 8"}));
+    // A repeat fires the broadcaster event again but no audience event.
+    s.BroadcasterJoined(8);
+    EXPECT_EQ(r.Take(), (std::vector<std::string>{"+bc 8"}));
+    EXPECT_EQ(s.Broadcaster_MemberUserId(), Ids{8});
+    EXPECT_EQ(s.Audience_MemberUserId(), Ids{7});
+
+    s.MemberJoined("9");
+    s.MemberLeft("7");
+    s.BroadcasterLeft(8);
+    EXPECT_EQ(r.Take(), (std::vector<std::string>{"+aud 9", "+all 9", "-aud 7", "-all 7", "+aud 8", "-bc 8"}));
+    EXPECT_EQ(s.All_MemberUserId(), (Ids{8, 9}));
+    EXPECT_EQ(s.Audience_MemberUserId(), (Ids{8, 9}));  // in the all set's order
+}
+
+TEST(RoomMemberSets, MemberIdsThatAreNoNumbersAreSkippedNotReadAsZero) {
+    RoomMemberSets s;
+    Recorder r(s);
+    s.MembersResult({{"guest", "room"}, {"5", "room"}});
+    s.MemberJoined("x1");
+    s.MemberLeft("");
+    EXPECT_EQ(s.All_MemberUserId(), Ids{5});
+    EXPECT_EQ(r.Take(), (std::vector<std::string>{"+aud 5", "+all 5"}));
+    s.Clear();
+    EXPECT_TRUE(s.All_MemberUserId().empty());
+    EXPECT_TRUE(s.Audience_MemberUserId().empty());
+}
+
+}  // namespace
