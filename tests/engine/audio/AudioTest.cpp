@@ -135,7 +135,8 @@ TEST(SdlAudioOutputTest, WritesTheMixThroughSdl) {
     }
     ASSERT_NE(out, nullptr) << error;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (stream->PlayedFrames() < 4800 && std::chrono::steady_clock::now() < deadline)
+    // The device thread counts its block after mixing it: wait for both.
+    while ((stream->PlayedFrames() < 4800 || out->position() <= 0.09) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(stream->PlayedFrames(), 4800);
     EXPECT_GT(out->position(), 0.09);
