@@ -77,6 +77,8 @@ void ApplyStyle(engine::Text& text, TextRole role) {
 bool HasIcon(std::string_view name) { return IconNames().find(name) != IconNames().end(); }
 
 std::string Icon(std::string_view name) {
+    // No name asks for no icon (a slot left empty), not for a missing one.
+    if (name.empty()) return {};
     auto it = IconNames().find(name);
     if (it != IconNames().end()) return engine::EncodeUtf8(it->second);
     static std::mutex mutex;
