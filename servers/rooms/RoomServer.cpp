@@ -1,4 +1,5 @@
 #include "servers/rooms/RoomServer.h"
+#include "servers/push/Listener.h"
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -313,26 +314,8 @@ bool RoomServer::Start(std::string* error) {
         if (error) *error = "the room server already ran";
         return false;
     }
-    beast::error_code ec;
-    auto address = net::ip::make_address(core_->options.host, ec);
-    if (ec) {
-        if (error) *error = "bad host: " + ec.message();
-        return false;
-    }
-    tcp::endpoint endpoint(address, static_cast<unsigned short>(core_->options.port));
     auto& acceptor = core_->acceptor;
-    acceptor.open(endpoint.protocol(), ec);
-    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
-    if (!ec) acceptor.bind(endpoint, ec);
-    if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
-    if (ec) {
-        if (error)
-            *error = "cannot listen on " + core_->options.host + ":" + std::to_string(core_->options.port) + ": " +
-                     ec.message();
-        beast::error_code ignored;
-        acceptor.close(ignored);
-        return false;
-    }
+    if (!OpenListener(acceptor, core_->options.host, core_->options.port, error)) return false;
     port_ = acceptor.local_endpoint().port();
     core_->Accept();
     Core* core = core_.get();
