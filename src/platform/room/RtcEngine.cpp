@@ -202,7 +202,10 @@ struct RtcEngine::Media {
         {
             std::lock_guard lock(timingMutex);
             Keep(timings.decodeMicros, done - started);
-            Keep(timings.latencyMicros, done - int64_t(header->captureMicros));
+            // The sender's clock is only a claim: a capture time after the
+            // arrival (or beyond the range) says nothing about latency.
+            if (header->captureMicros <= uint64_t(done))
+                Keep(timings.latencyMicros, done - int64_t(header->captureMicros));
         }
         auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(picture->pixels));
         std::lock_guard lock(viewMutex);
