@@ -26,19 +26,17 @@ AnimationClipPtr Animation::GetClip(const std::string& name) const {
 }
 
 bool Animation::Play() {
-    if (!clip) return false;
-    if (playing_ == clip) return true;
-    playing_ = current_ = clip;
-    time_ = 0;
-    firstFrame_ = true;
-    return true;
+    return StartClip(clip);
 }
 
 bool Animation::Play(const std::string& name) {
-    auto named = GetClip(name);
-    if (!named) return false;
-    if (playing_ == named) return true;
-    playing_ = current_ = named;
+    return StartClip(GetClip(name));
+}
+
+bool Animation::StartClip(AnimationClipPtr c) {
+    if (!c) return false;
+    if (playing_ == c) return true;
+    playing_ = current_ = std::move(c);
     time_ = 0;
     firstFrame_ = true;
     return true;

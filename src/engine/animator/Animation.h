@@ -47,6 +47,8 @@ public:
     std::unique_ptr<Component> Clone() const override;
 
 private:
+    bool StartClip(AnimationClipPtr c);
+
     std::vector<AnimationClipPtr> clips_;
     AnimationClipPtr playing_;
     AnimationClipPtr current_;  // the last clip played or rewound (what Sample draws)
