@@ -112,8 +112,7 @@ TEST_F(RoomEndToEndTest, TheAppAndAPeerMeetInARoomAndSeeAndHearEachOther) {
 
     // Room messages both ways, and the mute info of each side.
     room->SendChannelMessage_Score(87);
-    peer->SendChannelMessage(
-        battle::MakeRTMMessage(battle::ERTM_Message_Type::UserMuteInfo, battle::RTMMessageUserMuteInfo(false)));
+    peer->SendRoomMessage(battle::ERTM_Message_Type::UserMuteInfo, battle::RTMMessageUserMuteInfo(false));
     const std::string me = std::to_string(own);
     auto has = [&](const std::string& text) {
         for (const auto& [from, t] : peer->messages)
