@@ -112,8 +112,7 @@ TEST_F(RoomEndToEndTest, TheAppAndAPeerMeetInARoomAndSeeAndHearEachOther) {
 
     // Room messages both ways, and the mute info of each side.
     room->SendChannelMessage_Score(87);
-    peer->SendChannelMessage(
-        battle::MakeRTMMessage(battle::ERTM_Message_Type::UserMuteInfo, battle::RTMMessageUserMuteInfo(false)));
+    peer->SendRoomMessage(battle::ERTM_Message_Type::UserMuteInfo, battle::RTMMessageUserMuteInfo(false));
     const std::string me = std::to_string(own);
     auto has = [&](const std::string& text) {
         for (const auto& [from, t] : peer->messages)
@@ -145,9 +144,12 @@ TEST_F(RoomEndToEndTest, TheAppAndAPeerMeetInARoomAndSeeAndHearEachOther) {
     for (size_t i = 0; i < expected->pixels.size(); i += 4)
         for (int c = 0; c < 3; ++c) diff += std::abs(int(expected->pixels[i + c]) - int(picture.Pixels()[i + c]));
     EXPECT_LT(diff / (300.0 * 220 * 3), 6.0) << "mean difference per channel";
-    // The sent picture's bottom-right quarter (its brightest red) is now top left.
-    EXPECT_GT(picture.GetPixel(10, 10).r, 180);
-    EXPECT_LT(picture.GetPixel(290, 210).r, 100);
+    // The sent picture's bottom-right quarter (red and green) is now top
+    // left, its top-left quarter (dark) bottom right.
+    EXPECT_GT(picture.GetPixel(75, 55).r, 180);
+    EXPECT_GT(picture.GetPixel(75, 55).g, 180);
+    EXPECT_LT(picture.GetPixel(225, 165).r, 100);
+    EXPECT_LT(picture.GetPixel(225, 165).g, 100);
 
     // The peer's tone plays through the mixer.
     ASSERT_TRUE(PumpPeer([&] {
