@@ -95,7 +95,7 @@ void BuildLobby(GameObject& root) {
     const float left = space::M + 240 + space::M;
     auto text = [&](const char* name, TextRole role, engine::Color colour, float y) {
         auto* t = Place(AddLabel(card, name, "", role, colour), {0, 1}, {1, 1}, {-left - space::M - 200, 56},
-                        {(left - space::M - 200) / 2 + 100, y});
+                        {(left - space::M - 200) / 2, y});
         return engine::Weak<engine::Text>(t);
     };
     item->nameText = text("nameText", TextRole::Heading, color::TextPrimary, -56);

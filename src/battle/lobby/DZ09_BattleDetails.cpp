@@ -386,13 +386,13 @@ void RegisterBattleDetailsPopup() {
             return go;
         };
         // The cover over the top of the card.
-        auto* coverBox = child(box, "Cover", {0, 1}, {1, 1}, {-64, 440}, {0, -252});
+        auto* coverBox = child(box, "Cover", {0, 1}, {1, 1}, {-64, 400}, {0, -232});
         MakeRounded(*coverBox, color::SurfaceHigh, radius::Medium)->raycastTarget = false;
         auto* cover = child(*coverBox, "VideoImage", {0, 0}, {1, 1}, {}, {})->AddComponent<WebPicture>();
         cover->raycastTarget = false;
         details->VideoImage = engine::Weak<engine::Image>(cover);
 
-        auto* title = child(box, "TitleRow", {0, 1}, {1, 1}, {-64, 300}, {0, -650});
+        auto* title = child(box, "TitleRow", {0, 1}, {1, 1}, {-64, 300}, {0, -610});
         details->TitleRow = engine::Weak<engine::GameObject>(title);
         auto label = [&](engine::GameObject& parent, const char* name, TextRole role, engine::Color colour,
                          engine::Vec2 size, engine::Vec2 pos, engine::TextAnchor anchor) {
@@ -425,7 +425,7 @@ void RegisterBattleDetailsPopup() {
         details->Second = figure("Second", "Duration", 716);
 
         // The room's members.
-        auto* list = child(box, "IconOSA", {0.5f, 1}, {0.5f, 1}, {700, 100}, {0, -870});
+        auto* list = child(box, "IconOSA", {0.5f, 1}, {0.5f, 1}, {700, 100}, {0, -860});
         list->AddComponent<engine::RectMask2D>();
         auto* osa = list->AddComponent<MorvexaOSA>();
         osa->orientation = engine::RecyclingList::Orientation::Horizontal;
