@@ -13,6 +13,9 @@
 #include "framework/DataNodeComponent.h"
 #include "framework/EventComponent.h"
 #include "framework/Variable.h"
+#include <httplib.h>
+
+#include "platform/deeplink/SingleInstanceLinks.h"
 #include "platform/http/CurlHttpClient.h"
 #include "services/analytics/DareBPM.h"
 #include "shell/DataNodeVariables.h"
@@ -495,6 +498,52 @@ TEST_F(BattleLobbyTest, AnInvitationLinkOpensTheFindPageAfterTheMessagingLogin) 
     ASSERT_TRUE(PopReady([&] { return Pop()->roomData().has_value(); }));
     EXPECT_EQ(Pop()->roomData()->code, "0007");
     EXPECT_EQ(Count(kFind), 2) << "one page per link with a code";
+}
+
+}  // namespace
+}  // namespace home_test
+
+namespace home_test {
+namespace {
+
+std::string HtmlUnescaped(std::string text) {
+    for (auto [from, to] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}})
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+            text.replace(at, std::string(from).size(), to);
+    return text;
+}
+
+// The invitation page a shared link opens in a browser, and its link into
+// the app, handed over by a second start as the desktop does.
+TEST_F(BattleLobbyTest, TheInvitationPageLeadsASecondStartToTheRoom) {
+    const auto socket = h.dataFolder() / "links.sock";
+    std::string error;
+    std::shared_ptr<platform::DeepLinkSource> links =
+        platform::SingleInstanceLinks::Claim(socket, "", h.app().Queue(), &error);
+    ASSERT_TRUE(links) << error;
+    platform::SetDeepLinks(links);
+    AddRoom(7, 1);
+    ASSERT_TRUE(EnterMain());
+    // No room service runs here: the messaging login is taken as done.
+    GameEntry::AgoraEngineComponent->IsRTMLogin = true;
+
+    httplib::Client http("127.0.0.1", server->Port());
+    auto page = http.Get("/h5/share/pk-room?roomCode=0007&inviter=Ann%20%3Cb%3E%22&inviterUuid=u-1&inviterRole=1");
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("Ann &lt;b&gt;&quot; invites you"), std::string::npos) << page->body;
+    EXPECT_EQ(page->body.find("<b>&quot;"), std::string::npos);
+    const size_t at = page->body.find("href=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string link = HtmlUnescaped(page->body.substr(at + 6, page->body.find('"', at + 6) - at - 6));
+    EXPECT_EQ(link, "morvexa://pk-room?roomCode=0007&inviter=Ann%20%3Cb%3E%22&inviterUuid=u-1&inviterRole=1");
+
+    ASSERT_TRUE(platform::SingleInstanceLinks::ForwardToRunningInstance(socket, link));
+    ASSERT_TRUE(PopReady([&] { return Pop()->roomData().has_value(); }));
+    EXPECT_EQ(Pop()->roomData()->code, "0007");
+    EXPECT_EQ(Count(kFind), 1);
+    EXPECT_EQ(GameEntry::DataNode->GetData<fw::VarString>(DataNodeKeys::inviterRole)->Value, "1");
+    platform::SetDeepLinks(nullptr);
 }
 
 }  // namespace
