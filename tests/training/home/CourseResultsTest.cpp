@@ -51,7 +51,7 @@ TEST_F(CourseResultsTest, EachKindAsksItsCourses) {
         ASSERT_TRUE(Pump([&] { return Answered(); }));
         EXPECT_EQ(Cards(), c.cards);
         EXPECT_EQ(Results()->state(), c.state);
-        EXPECT_EQ(Results()->_courseToShowListInfo->totalPage, c.totalPage);
+        EXPECT_EQ(Results()->pager.reply->totalPage, c.totalPage);
         EXPECT_EQ(Results()->_title->text(), c.message.Title);
         Ui()->CloseUIForm(Results(), true);
         h.Step();
@@ -101,7 +101,7 @@ TEST_F(CourseResultsTest, AFailedLaterPageIsAskedAgainOnlyAfterTheDelay) {
     EXPECT_EQ(Results()->state(), FormWebState::Loading);
     ASSERT_TRUE(Pump([&] { return Answered(); }));
     EXPECT_EQ(Results()->state(), FormWebState::None) << "the state before the page";
-    EXPECT_EQ(Results()->_currentPageNum, 1);
+    EXPECT_EQ(Results()->pager.currentPageNum, 1);
     EXPECT_EQ(Cards(), 6u);
     h.RunFor(0.5);
     EXPECT_FALSE(trigger->_canTriggerEnd) << "not re-armed before the delay";
