@@ -242,7 +242,7 @@ void RegisterCourseListPage() {
         Row(*tagGo, theme::space::S);
         auto* tag = tagGo->AddComponent<FitnessC03ClearTag>();
         tag->_rectTransform = tagGo->GetComponent<engine::RectTransform>();
-        auto* icon = theme::AddIcon(*tagGo, "Icon", theme::Icon("filter_list"), 48, theme::color::TextSecondary);
+        auto* icon = theme::AddIcon(*tagGo, "Icon", "filter_list", 48, theme::color::TextSecondary);
         Fixed(*icon->gameObject(), 56, kChipHeight);
         auto* number = theme::AddLabel(*tagGo, "Number", "1", theme::TextRole::Body, theme::color::TextPrimary);
         Fixed(*number->gameObject(), 64, kChipHeight);
