@@ -8,8 +8,10 @@ void FlowLayoutGroup::CalculateLayoutInputHorizontal() {
     LayoutGroup::CalculateLayoutInputHorizontal();
     float widest = 0;
     for (auto* child : rectChildren_) widest = std::max(widest, engine::LayoutUtility::GetPreferredWidth(*child));
-    const float width = static_cast<float>(padding().horizontal()) + widest;
-    SetLayoutInputForAxis(width, width, -1, 0);
+    // It can narrow to any width (wider chips are cut to the row), so only
+    // the padding is its minimum.
+    const float pad = static_cast<float>(padding().horizontal());
+    SetLayoutInputForAxis(pad, pad + widest, -1, 0);
 }
 
 void FlowLayoutGroup::CalculateLayoutInputVertical() {
