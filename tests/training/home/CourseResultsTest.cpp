@@ -89,32 +89,33 @@ TEST_F(CourseResultsTest, AReplyOfAnEarlierOpenIsDropped) {
 
 TEST_F(CourseResultsTest, AFailedLaterPageIsAskedAgainOnADragOnlyAfterTheDelay) {
     ASSERT_TRUE(EnterMain());
+    // The server fails every second page. The first page fits the screen, so
+    // its end may already be in view: page 2 is asked by a drag or at once.
+    client->failPart = "pageNum=2";
+    auto secondPages = [&] { return client->Urls("pageNum=2").size(); };
     Open({Kind::AreaUuid, "Popular", "7", {}, true});
     ASSERT_TRUE(Pump([&] { return Answered() && Drained(); }));
     h.Step();
     const std::string list = PathOf(Results()->scroll->gameObject());
-    auto asked = [&] { return client->Urls("getHomePageCourse").size(); };
     auto dragToEnd = [&] {
         ui.DragBy(list, {0, -600}, 4);
         ui.DragBy(list, {0, 1200}, 8);
         h.Step();
     };
-    const size_t before = asked();
-    client->failPart = "getHomePageCourse";  // the server fails the next pages
     dragToEnd();
-    ASSERT_EQ(asked(), before + 1);
-    ASSERT_TRUE(Pump([&] { return Answered(); }));
+    ASSERT_TRUE(Pump([&] { return secondPages() == 1 && Answered(); }));
     EXPECT_EQ(Results()->state(), FormWebState::None) << "the state before the page";
     EXPECT_EQ(Results()->pager.currentPageNum, 1);
     EXPECT_EQ(Cards(), 6u);
     h.RunFor(0.5);
     dragToEnd();
-    EXPECT_EQ(asked(), before + 1) << "not asked again before the delay";
-    // Back online after the delay: the next drag to the end loads page 2.
-    h.RunFor(0.6);
+    EXPECT_EQ(secondPages(), 1u) << "not asked again before the delay";
+    // Back online: after the delay the end of the list loads page 2.
     client->failPart.clear();
+    h.RunFor(0.6);
     dragToEnd();
     ASSERT_TRUE(Pump([&] { return Answered() && Cards() == 7; }));
+    EXPECT_EQ(secondPages(), 2u);
 }
 
 TEST_F(CourseResultsTest, CatalogueTilesSplitNamesAndLeadToTheCourseList) {
