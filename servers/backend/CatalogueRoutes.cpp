@@ -165,16 +165,16 @@ INSERT OR IGNORE INTO label_groups VALUES
 
 INSERT OR IGNORE INTO labels VALUES
  ('lb-part', 'Body part', '', 'lg-fitness', 1, 0),
- ('lb-part-arms', 'Arms', 'lb-part', 'lg-fitness', 1, 1),
- ('lb-part-core', 'Core', 'lb-part', 'lg-fitness', 2, 1),
- ('lb-part-legs', 'Legs', 'lb-part', 'lg-fitness', 3, 1),
- ('lb-part-full', 'Full body', 'lb-part', 'lg-fitness', 4, 1),
+ ('lb-part-arms', 'Arms', 'lb-part', 'lg-fitness', 1, 0),
+ ('lb-part-core', 'Core', 'lb-part', 'lg-fitness', 2, 0),
+ ('lb-part-legs', 'Legs', 'lb-part', 'lg-fitness', 3, 0),
+ ('lb-part-full', 'Full body', 'lb-part', 'lg-fitness', 4, 0),
  ('lb-type', 'Type', '', 'lg-fitness', 2, 0),
- ('lb-type-cardio', 'Cardio', 'lb-type', 'lg-fitness', 1, 1),
- ('lb-type-strength', 'Strength', 'lb-type', 'lg-fitness', 2, 1),
+ ('lb-type-cardio', 'Cardio', 'lb-type', 'lg-fitness', 1, 0),
+ ('lb-type-strength', 'Strength', 'lb-type', 'lg-fitness', 2, 0),
  ('lb-style', 'Style', '', 'lg-relax', 1, 0),
- ('lb-style-stretch', 'Stretching', 'lb-style', 'lg-relax', 1, 1),
- ('lb-style-yoga', 'Yoga', 'lb-style', 'lg-relax', 2, 1);
+ ('lb-style-stretch', 'Stretching', 'lb-style', 'lg-relax', 1, 0),
+ ('lb-style-yoga', 'Yoga', 'lb-style', 'lg-relax', 2, 0);
 
 INSERT OR IGNORE INTO course_labels VALUES
  ('course-sample', 'lb-part-full', 1), ('course-sample', 'lb-type-cardio', 2),
@@ -587,7 +587,10 @@ public:
                                 {"picType", Database::Int(r[1])},
                                 {"picTitle", Database::Text(r[2])},
                                 {"picText", Database::Text(r[3])},
-                                {"picUrl", Database::Text(r[4])},
+                                // A banner seeded without a picture shows one drawn for it.
+                                {"picUrl", Database::Text(r[4]).empty()
+                                               ? PictureUrl(s_, "banner-" + std::to_string(Database::Int(r[0])))
+                                               : Database::Text(r[4])},
                                 {"sortNo", Database::Int(r[5])},
                                 {"objectId", Database::Text(r[6])},
                                 {"skipType", Database::Int(r[7])},
@@ -694,7 +697,9 @@ public:
         auto list = ojson::array();
         if (rows)
             for (const auto& r : *rows)
-                list.push_back({{"coverOssUuidUrl", Database::Text(r[0])},
+                list.push_back({{"coverOssUuidUrl", Database::Text(r[0]).empty()
+                                                        ? PictureUrl(s_, "group-" + Database::Text(r[3]))
+                                                        : Database::Text(r[0])},
                                 {"groupName", Database::Text(r[1])},
                                 {"sortNo", Database::Int(r[2])},
                                 {"uuid", Database::Text(r[3])}});
