@@ -1,6 +1,3 @@
-#include <array>
-#include <cstdlib>
-
 #include "engine/canvas/RectTransform.h"
 #include "engine/media/ImageCodec.h"
 #include "support/RenderScreen.h"
@@ -14,31 +11,11 @@
 namespace home_test {
 namespace {
 
-struct Box {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // screen pixels, y up
-};
+using Box = testing_support::ScreenBox;
+using testing_support::BoxOf;
 
-Box BoxOf(const engine::GameObject* go) {
-    auto* rt = go ? dynamic_cast<engine::RectTransform*>(go->transform()) : nullptr;
-    if (!rt) return {};
-    std::array<engine::Vec3, 4> c;
-    rt->GetWorldCorners(c);
-    return {c[0].x, c[0].y, c[2].x, c[2].y};
-}
-
-// Share of a box's pixels near `colour`.
 double Share(const engine::TexturePtr& p, Box b, engine::Color colour, int tolerance = 12) {
-    auto want = engine::Color32::FromColor(colour);
-    int n = 0, all = 0;
-    for (int y = static_cast<int>(b.y0) + 2; y < static_cast<int>(b.y1) - 2; y += 2)
-        for (int x = static_cast<int>(b.x0) + 2; x < static_cast<int>(b.x1) - 2; x += 2) {
-            auto px = p->GetPixel(x, p->Height() - 1 - y);
-            ++all;
-            if (std::abs(px.r - want.r) <= tolerance && std::abs(px.g - want.g) <= tolerance &&
-                std::abs(px.b - want.b) <= tolerance)
-                ++n;
-        }
-    return all ? static_cast<double>(n) / all : 0;
+    return testing_support::ShareNear(p, b, colour, tolerance);
 }
 
 // Written next to the test binary for a person to look at.
