@@ -34,6 +34,7 @@
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIStack.h"
 #include "training/workout/WorkoutTemplates.h"
+#include "training/cinema/ARCoachPages.h"
 #include "shell/scenes/Procedures.h"
 #include "shell/scenes/ShellForms.h"
 #include "shell/deeplink/DeepLinkPageHandlers.h"
@@ -267,6 +268,7 @@ void RegisterAppScenes(engine::App& app) {
     RegisterHomeTemplates();
     RegisterFitnessTemplates();
     RegisterResultsTemplates();
+    RegisterCinemaTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);
