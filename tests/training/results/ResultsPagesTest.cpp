@@ -413,7 +413,7 @@ TEST_F(ResultsPagePoseTest, HintSkeletonsOnTheClipViewsDrawTheUsersPose) {
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->DrawBones.size(), 6u) << "one on each clip view";
     ASSERT_TRUE(Tap("Titles/Good1"));
-    auto* bones = page->OkViews[0].Get()->GetComponentInChildren<Morvexa::DrawBonesTipsUGUI>();
+    auto* bones = page->OkViews[0].Get()->gameObject()->GetComponentInChildren<Morvexa::DrawBonesTipsUGUI>();
     ASSERT_NE(bones, nullptr);
     ASSERT_FALSE(bones->_Lines.empty());
     auto* line = bones->_Lines[0].Get();
