@@ -133,6 +133,7 @@ void BuildD03_1(GameObject& root) {
     video->Stretch();
     auto* display = video->gameObject()->AddComponent<DisplayUGUI>();
     video->gameObject()->AddComponent<AutoAddMediaPlayerToUGUI>()->displayUGUI = display;
+    form->FitnessVideo = AddFitnessVideo(root);
     BuildWorkoutChrome(root, *form);
 }
 
@@ -141,6 +142,9 @@ void BuildD09_2(GameObject& root) {
     auto* form = root.AddComponent<D09_2_Form>();
     form->UIDirection = UIDirection::Horizontal;
     form->CameraRawImage = CameraPicture(root, "CameraRawImage");
+    // Below the coach, so a drag on the coach moves it rather than reaching
+    // the overlay's catch area.
+    form->FitnessVideo = AddFitnessVideo(root);
     // The coach where the set-up page put it; a drag moves it on.
     auto* parent = Box(root, "VideoImageParent", {}, kCoachFrame);
     parent->gameObject()->AddComponent<VideoPositionMove>();
@@ -148,7 +152,7 @@ void BuildD09_2(GameObject& root) {
     image->Stretch();
     form->VideoImage = image->gameObject()->AddComponent<VideoImage>();
     form->VideoImageParent = parent;
-    form->SliderChangeSize = CoachSizeSlider(root, parent, {560, -440});
+    form->SliderChangeSize = CoachSizeSlider(root, parent, {600, 290});  // clear of the overlay's bar
     BuildWorkoutChrome(root, *form);
 }
 

@@ -164,6 +164,7 @@ void VideoWorkoutForm::OnUpdate(float elapseSeconds, float realElapseSeconds) {
         HearCalculation->Calculation(elapseSeconds, video ? ParseCalorie(video->calorie) : 0.0f,
                                      static_cast<float>(player->length()));
     if (HearCalculation) HearCalculation->IsStarted = state_ == ED03State::Play;
+    if (auto* overlay = FitnessVideo.Get()) overlay->isPlay = state_ == ED03State::Play;
     // The belt reports -1 when it has no reading: never shown.
     SetText(DataHeartRate, HeartRateDisplay::Text(HeartRateDisplay::RawHeartRate()));
     if (auto* dial = DataExerciseIntensity.Get(); dial && HearCalculation)
@@ -192,6 +193,7 @@ void VideoWorkoutForm::PauseCourse() {
     state_ = ED03State::Pause;
     SetActive(PauseUI, true);
     if (auto* player = GameEntry::Video.Get()) player->PauseVideo();
+    if (auto* overlay = FitnessVideo.Get()) overlay->ShowMenu();
 }
 
 backend::TMorvexaUserVideoPlayLog VideoWorkoutForm::MakePlayLog(bool finished) const {
@@ -294,6 +296,11 @@ void VideoWorkoutForm::OnClose(bool isShutdown, const std::any& userData) {
     }
     playCompleteToken_ = playStartedToken_ = 0;
     if (auto* dropdown = ResolutionDropDown.Get()) dropdown->onValueChanged.RemoveAllListeners();
+    if (auto* overlay = FitnessVideo.Get()) {
+        CourseBPM::trainTime = std::trunc(overlay->trainTime);
+        CourseBPM::trainProgress = overlay->trainProgress;
+        CourseBPM::ifFinish = overlay->ifFinish;
+    }
     CourseBPM::CourseEndtraining();
 }
 

@@ -15,6 +15,7 @@
 #include "pose/workout/HearCalculation.h"
 #include "shell/UIViewForm.h"
 #include "training/results/ResultsPages.h"
+#include "training/video/FitnessVideo.h"
 #include "training/workout/D03_Form.h"
 
 // Tells of a press on its object (the resolution drop-down pauses the
@@ -37,6 +38,7 @@ public:
     static constexpr float LoadingDelay = 1.0f;
 
     Morvexa::HearCalculation* HearCalculation = nullptr;
+    engine::Weak<::FitnessVideo> FitnessVideo;  // the control overlay
     engine::Weak<engine::Text> DataCal, DataHeartRate, CourseNameText, CurrentCourseVideoText;
     engine::Weak<engine::RectTransform> DataExerciseIntensity;
     engine::Weak<engine::GameObject> PauseUI, ResolveButton;

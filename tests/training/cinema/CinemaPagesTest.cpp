@@ -5,6 +5,7 @@
 #include "CinemaFixture.h"
 #include "engine/core/App.h"
 #include "pose/workout/HeartSources.h"
+#include "services/analytics/CourseBPM.h"
 
 namespace cinema_test {
 namespace {
@@ -82,6 +83,7 @@ TEST_P(FamilyTest, TheEndOfTheVideoHandsTheWholeLogToTheResultsPage) {
     EXPECT_EQ(log->calorieDevice, log->calorieScore);
     EXPECT_TRUE(GameEntry::DataNode->GetData<VarD06_HeartData>(VarD06_HeartData::VarName));
     EXPECT_TRUE(savedLogs.empty()) << "the results page posts the finished log";
+    EXPECT_TRUE(CourseBPM::ifFinish) << "the overlay saw the end";
 }
 
 // Both pages report the time reached and the share played: the AR page's
@@ -98,6 +100,9 @@ TEST_P(FamilyTest, BackAt36SecondsOf120PostsThePartialLog) {
     EXPECT_EQ(savedLogs[0]["isComplete"], "0.3");
     EXPECT_EQ(savedLogs[0]["playStyle"], f.playStyle);
     EXPECT_EQ(TopName(), "View_D01");
+    EXPECT_FALSE(CourseBPM::ifFinish);
+    EXPECT_EQ(CourseBPM::trainTime, 36);
+    EXPECT_EQ(CourseBPM::trainProgress.substr(0, 3), "30.") << CourseBPM::trainProgress;
 }
 
 TEST_P(FamilyTest, ButtonsMoveToTheNeighbourInTheSameModeOrLeaveWithoutALog) {
@@ -137,6 +142,7 @@ TEST_P(FamilyTest, PauseStopsTheCaloriesAndContinueResumes) {
     ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/PauseButton")));
     EXPECT_EQ(form->state(), ED03State::Pause);
     EXPECT_TRUE(form->PauseUI->activeSelf());
+    EXPECT_TRUE(form->FitnessVideo->shown()) << "the controls come up on pause";
     h.RunFor(0.2);
     EXPECT_FALSE(player->isPlaying());
     const float paused = form->HearCalculation->totalCal();
