@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/api/HttpRequest.h"
 #include "backend/api/MorvexaWebAPIBase.h"
@@ -108,6 +109,7 @@ void BM_ARWorkoutFrame(benchmark::State& state) {
     }
     engine::OffscreenRenderer renderer(1280, 720);
     double worst = 0;
+    std::vector<double> times;
     const auto keyedBefore = form->VideoImage->keyedFrames();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -116,12 +118,15 @@ void BM_ARWorkoutFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(renderer.ReadPixels());
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         worst = std::max(worst, ms);
+        times.push_back(ms);
         state.SetIterationTime(ms / 1000);
     }
     state.counters["worst_ms"] = worst;
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) state.counters["p99_ms"] = times[times.size() * 99 / 100];
+    state.counters["over_16.7ms"] =
+        static_cast<double>(std::count_if(times.begin(), times.end(), [](double t) { return t > 16.7; }));
     state.counters["keyed_frames"] = static_cast<double>(form->VideoImage->keyedFrames() - keyedBefore);
-    GameEntry::UIStack->Back();
-    h.Step();
     PoseAccess::ResetOverrides();
     HttpRequest::SetClient(nullptr);
     MorvexaWebAPIBase::SetAddresses(nullptr);
