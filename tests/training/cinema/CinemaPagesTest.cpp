@@ -6,6 +6,7 @@
 #include "engine/core/App.h"
 #include "pose/workout/HeartSources.h"
 #include "services/analytics/CourseBPM.h"
+#include "training/modes/D01_Form.h"
 
 namespace cinema_test {
 namespace {
@@ -341,6 +342,33 @@ TEST_F(ARCoachTest, ATapPlacesTheCoachAndTheFirstEndedDragStartsTheWorkoutWithTh
     GameEntry::UIStack->Back();
     h.Step();
     EXPECT_EQ(TopName(), "View_D01") << "the set-up page was replaced";
+}
+
+}  // namespace
+}  // namespace cinema_test
+
+namespace cinema_test {
+namespace {
+
+using ChooserTest = CinemaFixture;
+
+// The mode chooser reaches the real pages: cinema plays, AR goes through
+// the set-up page.
+TEST_F(ChooserTest, TheChoosersCinemaAndArButtonsOpenTheRealPages) {
+    D01_Form::RegisterTemplate();
+    GameEntry::UIStack->PushAndOpen(Names::View_D01);
+    h.Step();
+    auto* chooser = dynamic_cast<D01_Form*>(GameEntry::UIStack->CurrentPanel());
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(ui.Tap(Path(chooser, "Modes/IntoNormal")));
+    h.RunFor(0.2);
+    ASSERT_TRUE(dynamic_cast<D03_1_Form*>(GameEntry::UIStack->CurrentPanel())) << TopName();
+    EXPECT_TRUE(player->isPlaying());
+    GameEntry::UIStack->Back();
+    h.Step();
+    ASSERT_TRUE(ui.Tap(Path(chooser, "Modes/IntoAR")));
+    h.RunFor(0.2);
+    EXPECT_TRUE(dynamic_cast<D09_1_FromUI*>(GameEntry::UIStack->CurrentPanel())) << TopName();
 }
 
 }  // namespace
