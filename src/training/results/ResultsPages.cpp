@@ -22,6 +22,7 @@
 #include "training/navigation/JumpCourseUtility.h"
 #include "training/results/ResultsUpload.h"
 #include "training/video/VideoManager.h"
+#include "ui/behaviours/VideoDisplayGlue.h"
 #include "ui/charts/Charts.h"
 #include "ui/theme/PageKit.h"
 
@@ -579,6 +580,10 @@ void BuildD06(engine::GameObject& root) {
         for (auto [slots, prefix] : {std::pair{page->OkViews, "Good"}, std::pair{page->FailViews, "Bad"}}) {
             auto* view = AddView(*views, std::string(prefix) + "View" + std::to_string(i + 1));
             auto* clip = view->gameObject()->AddComponent<PlayReplayVideo>();
+            // The clip itself, as the course player shows it.
+            auto* screen = Place(*view->gameObject(), "Clip", {0.5f, 0.5f}, {720, 405}, {-100, 100});
+            auto* display = screen->gameObject()->AddComponent<DisplayUGUI>();
+            screen->gameObject()->AddComponent<AutoAddMediaPlayerToUGUI>()->displayUGUI = display;
             clip->AccuracyText = Figure(*view->gameObject(), "Accuracy", "Accuracy", {-400, -200});
             clip->StartTimeText = Figure(*view->gameObject(), "Start", "Start", {0, -200});
             clip->EndTimeText = Figure(*view->gameObject(), "End", "End", {400, -200});

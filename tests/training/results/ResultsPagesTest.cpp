@@ -32,6 +32,7 @@
 #include "training/results/ResultsPages.h"
 #include "training/video/VideoManager.h"
 #include "engine/video/FakeVideoPlayer.h"
+#include "ui/behaviours/VideoDisplayGlue.h"
 
 using Names = UIFormAssetNames;
 
@@ -377,8 +378,10 @@ protected:
         video = go->AddComponent<VideoManager>();
         h.Step();
         GameEntry::Video = video;
+        VideoDisplayGlue::Manager = []() -> IVideoManager* { return GameEntry::Video.Get(); };
     }
     void TearDown() override {
+        VideoDisplayGlue::Manager = nullptr;
         GameEntry::Video = nullptr;
         ResultsPagePoseTest::TearDown();
     }
@@ -398,6 +401,9 @@ TEST_F(ResultsPageClipTest, ClipsLoopWhileThePageShowsAndNothingLoopsAfterIt) {
     EXPECT_EQ(player->url(), data.GoodReplay[0].RecordVideoPath);
     h.RunFor(5);
     EXPECT_TRUE(player->isPlaying()) << "the 2 s clip started over";
+    auto* shown = page->OkViews[0].Get()->gameObject()->GetComponentInChildren<DisplayUGUI>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->texture(), player->texture()) << "the clip view shows the clip";
     EXPECT_EQ(finished, 0);
 
     ASSERT_TRUE(Tap("Buttons/NextCourse"));
@@ -422,4 +428,17 @@ TEST_F(ResultsPagePoseTest, HintSkeletonsOnTheClipViewsDrawTheUsersPose) {
     Pose(ResultsSavePoseKeyPoints());
     EXPECT_NE(line->rectTransform()->sizeDelta().y, before.y) << "the torso line follows the pose";
     EXPECT_TRUE(line->gameObject()->activeInHierarchy());
+
+    engine::Canvas::ForceUpdateCanvases();
+    engine::OffscreenRenderer renderer(engine::Screen::width(), engine::Screen::height());
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    renderer.Render(engine::Color::Black());
+    const auto file = std::filesystem::temp_directory_path() / "results_clip_hint.png";
+    EXPECT_TRUE(renderer.SavePng(file));
+    std::cout << "screenshot: " << file.string() << "\n";
+    // Screen 960 x 540, half the page: the box in the clip view's top right.
+    const auto box = renderer.ReadPixels()->GetPixel(765, 135);
+    const auto surface = engine::Color32::FromColor(theme::color::Surface);
+    EXPECT_NEAR(box.r, surface.r, 4);
+    EXPECT_NEAR(box.b, surface.b, 4);
 }
