@@ -7,6 +7,7 @@
 #include "pose/workout/HeartSources.h"
 #include "services/analytics/CourseBPM.h"
 #include "training/modes/D01_Form.h"
+#include "shell/deeplink/DeepLinkPageHandlers.h"
 
 namespace cinema_test {
 namespace {
@@ -355,6 +356,7 @@ using ChooserTest = CinemaFixture;
 // The mode chooser reaches the real pages: cinema plays, AR goes through
 // the set-up page.
 TEST_F(ChooserTest, TheChoosersCinemaAndArButtonsOpenTheRealPages) {
+    EXPECT_TRUE(engine::Templates::Has(DeepLinkPages::PlayNormal)) << "the cinema link's page is the real one";
     D01_Form::RegisterTemplate();
     GameEntry::UIStack->PushAndOpen(Names::View_D01);
     h.Step();
