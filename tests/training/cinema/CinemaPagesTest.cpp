@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CinemaFixture.h"
+#include "engine/canvas/EventSystem.h"
 #include "engine/core/App.h"
 #include "pose/workout/HeartSources.h"
 #include "services/analytics/CourseBPM.h"
@@ -371,6 +372,47 @@ TEST_F(ChooserTest, TheChoosersCinemaAndArButtonsOpenTheRealPages) {
     ASSERT_TRUE(ui.Tap(Path(chooser, "Modes/IntoAR")));
     h.RunFor(0.2);
     EXPECT_TRUE(dynamic_cast<D09_1_FromUI*>(GameEntry::UIStack->CurrentPanel())) << TopName();
+}
+
+}  // namespace
+}  // namespace cinema_test
+
+namespace cinema_test {
+namespace {
+
+using CoachMoveTest = CinemaFixture;
+
+TEST_F(CoachMoveTest, TheFingerMarkerFollowsAHeldPointerAndADragMovesTheWorkoutsCoach) {
+    auto* setup = Open<D09_1_FromUI>(Names::View_D09_1);
+    ASSERT_TRUE(setup);
+    auto* marker = dynamic_cast<engine::RectTransform*>(
+        ui.Find(Path(setup, "FingerMarker"))->GetComponent<IconPositionMove>()->transform());
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->localPosition.x, IconPositionMove::ParkedPosition.x) << "parked until a press";
+    auto& events = ui.events();
+    events.ProcessPointerDown({320, 500});
+    h.Step();
+    const engine::Vec3 first = marker->localPosition;
+    EXPECT_LT(first.x, 0);
+    EXPECT_GT(first.y, 0);
+    events.ProcessPointerMove({330, 500});
+    h.Step();
+    EXPECT_GT(marker->localPosition.x, first.x) << "follows while held";
+    events.ProcessPointerUp({330, 500});
+    h.Step();
+    const float released = marker->localPosition.x;
+    events.ProcessPointerMove({900, 200});
+    h.Step();
+    EXPECT_EQ(marker->localPosition.x, released) << "a pointer that is up is not followed";
+    GameEntry::UIStack->Back();
+    h.Step();
+
+    auto* workout = Open<D09_2_Form>(Names::View_D09_2, D09_1_Data{});
+    ASSERT_TRUE(workout);
+    ui.Drag(Path(workout, "VideoImageParent/VideoImage"), {640, 360}, {900, 200});
+    h.Step();
+    EXPECT_GT(workout->VideoImageParent->localPosition.x, 0) << "the coach went where the drag ended";
+    EXPECT_LT(workout->VideoImageParent->localPosition.y, 0);
 }
 
 }  // namespace
