@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+constexpr int kKeyTableShift = 4;
+}  // namespace
+
 std::vector<std::uint8_t> MakeKeyTable(const ChromaKey& key) {
-    // Squared distances run up to 3 x 255^2; one alpha per value keeps the
-    // per-pixel work to a look-up (no square root per pixel).
-    constexpr int kMax = 3 * 255 * 255;
+    // Squared distances run up to 3 x 255^2; one alpha per 16 of them keeps
+    // the per-pixel work to a look-up (no square root) in a table small
+    // enough to stay in the nearest cache.
+    constexpr int kMax = (3 * 255 * 255) >> kKeyTableShift;
     std::vector<std::uint8_t> table(kMax + 1);
     const double inner = std::max(0.0f, key.inner);
     const double outer = std::max(static_cast<double>(key.outer), inner + 1e-3);
-    for (int d2 = 0; d2 <= kMax; ++d2) {
-        const double d = std::sqrt(static_cast<double>(d2));
+    for (int slot = 0; slot <= kMax; ++slot) {
+        const double d = std::sqrt((slot + 0.5) * (1 << kKeyTableShift));
         const double a = std::clamp((d - inner) / (outer - inner), 0.0, 1.0);
-        table[static_cast<std::size_t>(d2)] = static_cast<std::uint8_t>(std::lround(a * 255));
+        table[static_cast<std::size_t>(slot)] = static_cast<std::uint8_t>(std::lround(a * 255));
     }
     return table;
 }
@@ -28,7 +33,7 @@ void KeyPicture(const engine::Texture& source, const std::vector<std::uint8_t>& 
     const int kr = key.colour.r, kg = key.colour.g, kb = key.colour.b;
     for (std::size_t i = 0; i < count; ++i, in += 4, out += 4) {
         const int dr = in[0] - kr, dg = in[1] - kg, db = in[2] - kb;
-        const unsigned a = table[static_cast<std::size_t>(dr * dr + dg * dg + db * db)];
+        const unsigned a = table[static_cast<std::size_t>(dr * dr + dg * dg + db * db) >> kKeyTableShift];
         out[0] = in[0];
         out[1] = in[1];
         out[2] = in[2];
