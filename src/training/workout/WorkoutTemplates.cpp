@@ -4,11 +4,15 @@
 #include <memory>
 
 #include "engine/canvas/CanvasGroup.h"
+#include "engine/canvas/Dropdown.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
 #include "engine/canvas/Toggle.h"
+#include "pose/overlay/DrawBonesUGUI.h"
 #include "pose/workout/MatchPoseProgress.h"
+#include "training/replay/ReplayCameraView.h"
+#include "training/video/FitnessVideo.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
 #include "ui/coursewidgets/CourseWidgets.h"
 #include "engine/core/Templates.h"
@@ -68,6 +72,37 @@ engine::Text* Figure(GameObject& parent, const std::string& name, const std::str
     return Label(*tile->gameObject(), "Value", "0", TextRole::Title, {0, -30}, {260, 70});
 }
 
+// A hint skeleton on a shaded box of `boxSize` at `pos` from the anchor
+// corner `anchor` of `parent` (the box is the drawer's own object, so hiding
+// the drawer hides the box).
+Morvexa::DrawBonesTipsUGUI* HintSkeleton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 pos,
+                                         Vec2 boxSize) {
+    auto* drawer = AddTipsSkeleton(parent, name, color::Warning, 8);
+    auto* rect = drawer->gameObject()->GetComponent<engine::RectTransform>();
+    rect->SetAnchors(anchor, anchor);
+    rect->set_pivot(anchor);
+    rect->set_anchoredPosition(pos);
+    rect->set_sizeDelta(boxSize);
+    auto* shade = drawer->gameObject()->AddComponent<engine::Image>();
+    shade->set_color(color::ToastBackground);
+    shade->raycastTarget = false;
+    return drawer;
+}
+
+// The resolution list: the chosen label, a drop arrow, the labels below.
+engine::Dropdown* ResolutionList(GameObject& parent, Vec2 pos) {
+    auto* box = Box(parent, "ResolutionDropDown", pos, {190, 96});
+    theme::MakeRounded(*box->gameObject(), color::Surface, theme::radius::Medium);
+    auto* dropdown = box->gameObject()->AddComponent<engine::Dropdown>();
+    auto* caption = theme::AddLabel(*box->gameObject(), "Label", "", TextRole::Body, color::TextPrimary,
+                                    engine::TextAnchor::MiddleCenter);
+    caption->rectTransform()->Stretch(0, 0, 44, 0);
+    dropdown->captionText = caption;
+    theme::AddIcon(*box->gameObject(), "Arrow", "arrow_drop_down", 48, color::TextSecondary, {64, 0});
+    box->gameObject()->AddComponent<PointerDownNotice>();
+    return dropdown;
+}
+
 MatchPose* Matcher(GameObject& root, const std::string& name, std::string target) {
     auto* go = GameObject::Create(name, &root);
     auto* matcher = go->AddComponent<MatchPose>();
@@ -100,6 +135,17 @@ void BuildD03(GameObject& root) {
     form->CameraImage->set_enabled(false);  // drawn once the camera delivers
     camera->localScale = {-1, 1, 1};
     camera->set_pivot({1, 0});  // the small window sits in from the bottom-right corner
+    // The user's skeleton over the picture; the drawer mirrors the points
+    // itself, so it undoes the picture's mirroring.
+    form->CameraDrawBones = AddSkeleton(*camera->gameObject(), "CameraDrawBones", color::Success, 6);
+    form->CameraDrawBones->transform()->localScale = {-1, 1, 1};
+    form->CameraDrawBones->gameObject()->SetActive(false);
+
+    // The control overlay over both pictures, below the page's own controls.
+    form->FitnessVideo = AddFitnessVideo(root);
+    // The pose the coming unit ends on, at the top right.
+    form->TipsDrawBones = HintSkeleton(root, "TipsDrawBones", {1, 1}, {-45, -190}, {313.5f, 355.5f});
+    form->TipsDrawBones->gameObject()->SetActive(false);
 
     auto bar = theme::AddTitleBar(root, "");
     form->CourseNameText = bar.title;
@@ -108,6 +154,7 @@ void BuildD03(GameObject& root) {
     form->PauseButton = IconButton(*bar.root, "PauseButton", "pause", {860, 0});
     form->ResolveButton = IconButton(*bar.root, "ResolveButton", "menu_book", {-600, 0})->gameObject();
     IconButton(*bar.root, "setting", "settings", {-740, 0});
+    form->ResolutionDropDown = ResolutionList(*bar.root, {-430, 0});
     auto* sizeBox = Box(*bar.root, "SwitchScreenSize", {720, 0}, {120, 120});
     auto* sizeBack = theme::MakeRounded(*sizeBox->gameObject(), color::Surface, 60);
     auto* sizeToggle = sizeBox->gameObject()->AddComponent<engine::Toggle>();
@@ -124,6 +171,11 @@ void BuildD03(GameObject& root) {
     // The figures down the left edge; the dial's needle turns with the heart rate.
     form->DataCal = Figure(root, "DataCal", L("Calories"), "local_fire_department", {-780, 260});
     form->DataHeartRate = Figure(root, "DataHeartRate", L("Heart rate"), "favorite", {-780, 80});
+    // The belt pop-up from the heart-rate tile.
+    auto* belt = IconButton(*form->DataHeartRate->gameObject()->parent()->parent(), "BluetoothPop",
+                            "bluetooth", {110, -30});
+    belt->GetComponent<engine::RectTransform>()->set_sizeDelta({72, 72});
+    belt->gameObject()->GetComponentInChildren<engine::Text>()->set_fontSize(44);
     auto* dial = theme::AddPanel(root, "Dial", color::Surface, 110, {220, 220});
     dial->rectTransform()->set_anchoredPosition({-780, -160});
     auto* needle = Box(*dial->gameObject(), "DataExerciseIntensity", {}, {12, 90});
@@ -159,12 +211,21 @@ void BuildD03(GameObject& root) {
     // The pause panel: quit, previous, continue, next.
     auto* pause = GameObject::Create("PauseUI", &root);
     pause->ReplaceTransform<engine::RectTransform>()->Stretch();
-    pause->AddComponent<engine::Image>()->set_color(color::Overlay);
+    // The dimming lets touches through: the control overlay below it stays
+    // usable while paused (its seek bar along the bottom edge).
+    auto* dim = pause->AddComponent<engine::Image>();
+    dim->set_color(color::Overlay);
+    dim->raycastTarget = false;
     Label(*pause, "Title", L("Paused"), TextRole::Display, {0, 260}, {900, 120});
     theme::AddSecondaryButton(*pause, "QuitCourse", L("Quit"), {-560, -40}, {320, 112});
     theme::AddSecondaryButton(*pause, "LastVideo", L("Previous"), {-190, -40}, {320, 112});
     theme::AddPrimaryButton(*pause, "ContinueCourse", L("Continue"), {190, -40}, {320, 112});
     theme::AddSecondaryButton(*pause, "NextVideo", L("Next"), {560, -40}, {320, 112});
+    IconButton(*pause, "ScreencastHelp", "cast", {640, 260});
+    IconButton(*pause, "Feedback", "feedback", {780, 260});
+    // The user as the pose buttons see it, at the top left.
+    form->PauseTipsDrawBones = HintSkeleton(*pause, "PauseTipsDrawBones", {0, 1}, {45, -170}, {300, 320});
+    form->PauseTipsDrawBones->gameObject()->SetActive(false);
     form->PauseUI = pause;
 }
 
@@ -201,6 +262,9 @@ void BuildD01_4_1(GameObject& root) {
     form->CameraImage = camera->gameObject()->AddComponent<engine::RawImage>();
     form->CameraImage->set_enabled(false);  // drawn once the camera delivers
     camera->localScale = {-1, 1, 1};
+    form->DrawBones = AddSkeleton(*camera->gameObject(), "DrawBones", color::Success, 6);
+    form->DrawBones->transform()->localScale = {-1, 1, 1};  // the drawer mirrors the points itself
+    form->DrawBones->gameObject()->SetActive(false);
 
     // The target box the user steps into; its frame turns green while the
     // start pose is held.
