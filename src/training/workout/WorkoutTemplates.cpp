@@ -133,12 +133,12 @@ void BuildD03(GameObject& root) {
     auto* camera = Box(root, "CameraImage", {}, {});
     form->CameraImage = camera->gameObject()->AddComponent<engine::RawImage>();
     form->CameraImage->set_enabled(false);  // drawn once the camera delivers
-    camera->localScale = {-1, 1, 1};
+    // Mirrored in the picture, not by the frame: a frame turned over about
+    // its pivot (the bottom-right corner) would lie off the screen.
+    form->CameraImage->set_uvRect({1, 0, -1, 1});
     camera->set_pivot({1, 0});  // the small window sits in from the bottom-right corner
-    // The user's skeleton over the picture; the drawer mirrors the points
-    // itself, so it undoes the picture's mirroring.
+    // The user's skeleton over the picture (the drawer mirrors the points).
     form->CameraDrawBones = AddSkeleton(*camera->gameObject(), "CameraDrawBones", color::Success, 6);
-    form->CameraDrawBones->transform()->localScale = {-1, 1, 1};
     form->CameraDrawBones->gameObject()->SetActive(false);
 
     // The control overlay over both pictures, below the page's own controls.
@@ -217,10 +217,11 @@ void BuildD03(GameObject& root) {
     dim->set_color(color::Overlay);
     dim->raycastTarget = false;
     Label(*pause, "Title", L("Paused"), TextRole::Display, {0, 260}, {900, 120});
-    theme::AddSecondaryButton(*pause, "QuitCourse", L("Quit"), {-560, -40}, {320, 112});
-    theme::AddSecondaryButton(*pause, "LastVideo", L("Previous"), {-190, -40}, {320, 112});
-    theme::AddPrimaryButton(*pause, "ContinueCourse", L("Continue"), {190, -40}, {320, 112});
-    theme::AddSecondaryButton(*pause, "NextVideo", L("Next"), {560, -40}, {320, 112});
+    // Clear of the figures down the left edge.
+    theme::AddSecondaryButton(*pause, "QuitCourse", L("Quit"), {-480, -40}, {290, 112});
+    theme::AddSecondaryButton(*pause, "LastVideo", L("Previous"), {-160, -40}, {290, 112});
+    theme::AddPrimaryButton(*pause, "ContinueCourse", L("Continue"), {160, -40}, {290, 112});
+    theme::AddSecondaryButton(*pause, "NextVideo", L("Next"), {480, -40}, {290, 112});
     IconButton(*pause, "ScreencastHelp", "cast", {640, 260});
     IconButton(*pause, "Feedback", "feedback", {780, 260});
     // The user as the pose buttons see it, at the top left.
@@ -268,11 +269,12 @@ void BuildD01_4_1(GameObject& root) {
 
     // The target box the user steps into; its frame turns green while the
     // start pose is held.
-    auto* boxRect = Box(root, "BgBox", {0, -40}, {560, 860});
+    // Between the title bar and the tips.
+    auto* boxRect = Box(root, "BgBox", {0, -10}, {560, 800});
     form->BgBox = theme::AddOutline(*boxRect->gameObject(), "Frame", D01_4_1_Form::SSIFailColor, theme::radius::Large, 8);
     auto* full = theme::AddOutline(*boxRect->gameObject(), "FullImage", color::TextSecondary, theme::radius::Large, 3);
     form->FullImage = full->gameObject();
-    auto* up = Box(*boxRect->gameObject(), "UpImage", {0, 180}, {560, 500});
+    auto* up = Box(*boxRect->gameObject(), "UpImage", {0, 150}, {560, 500});
     theme::AddOutline(*up->gameObject(), "Frame", color::TextSecondary, theme::radius::Large, 3);
     form->UpImage = up->gameObject();
     form->FullImage->SetActive(false);

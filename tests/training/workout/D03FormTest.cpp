@@ -342,6 +342,7 @@ TEST_F(CalibrationTest, ALaterCalibrationLeftAfterASuccessReportsTheQuit) {
 #include <filesystem>
 
 #include "engine/canvas/Canvas.h"
+#include "engine/media/Texture.h"
 #include "engine/render/Offscreen.h"
 #include "ui/theme/Theme.h"
 
@@ -372,7 +373,16 @@ TEST_F(CalibrationTest, ScreenshotsOfTheWorkoutAndTheCalibrationBoxInBothColours
     D03_Form* workout = Open();
     ASSERT_TRUE(workout);
     engine::UiDriver ui;
+    // A camera picture: the small window sits in the bottom-right corner.
+    auto picture = std::make_shared<engine::Texture>(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) picture->SetPixel(x, y, {40, 200, 90, 255});
+    workout->CameraImage->set_texture(picture);
+    workout->CameraImage->set_enabled(true);
     auto shot = Shoot("workout-playing");
+    const float s = 720.0f / 1080.0f;
+    EXPECT_TRUE(Near(shot, {1280 - (45 + 313.5f / 2) * s, (136.5f + 355.5f / 2) * s}, engine::Color::FromBytes(40, 200, 90)))
+        << "the camera window is on the screen";
     auto title = ui.ScreenPoint(Path(workout, "TitleBar"));
     auto cal = ui.ScreenPoint(Path(workout, "DataCal"));
     ASSERT_TRUE(title && cal);

@@ -5,6 +5,7 @@
 // recorder. Calibration opens the workout, the workout scores the whole
 // video and hands its figures and clips to the results.
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/camera/WebCamDevice.h"
 #include "engine/io/Resources.h"
+#include "engine/render/Offscreen.h"
+#include "pose/overlay/DrawBonesUGUI.h"
 #include "engine/video/FfmpegVideoPlayer.h"
 #include "pose/capture/PoseControlComponent.h"
 #include "pose/capture/PoseTrackingTemplate.h"
@@ -29,6 +32,7 @@
 #include "training/workout/D03_Form.h"
 #include "training/workout/ResultsProbe.h"
 #include "training/workout/WorkoutTemplates.h"
+#include "ui/behaviours/VideoDisplayGlue.h"
 
 namespace {
 
@@ -71,8 +75,10 @@ protected:
         h.Step();
         GameEntry::PoseControl = pose;
         GameEntry::ReplayCamera = view;
+        VideoDisplayGlue::Manager = []() -> IVideoManager* { return GameEntry::Video.Get(); };
     }
     void TearDown() override {
+        VideoDisplayGlue::Manager = nullptr;
         CourseFixture::TearDown();
         engine::Audio::Stop();
         engine::WebCamDevices::Reset();
@@ -126,6 +132,16 @@ TEST_F(WorkoutEndToEnd, CalibrationThenTheSampleCourseScoredAndHandedOver) {
         << "the start pose was never held";
     ASSERT_TRUE(RunUntil([&] { return GameEntry::Video->isPlaying(); }, 10)) << "the course video plays";
     EXPECT_TRUE(workout->CameraImage->texture()) << "the camera picture shows";
+    // A look at the page while a move is scored.
+    if (const char* dir = std::getenv("MORVEXA_TEST_SCREENSHOTS"); dir && *dir) {
+        RunUntil([&] { return workout->TipsDrawBones->gameObject()->activeSelf(); }, 5);
+        RunUntil([] { return false; }, 0.5);
+        engine::Canvas::ForceUpdateCanvases();
+        engine::OffscreenRenderer shot(engine::Screen::width(), engine::Screen::height());
+        shot.Render(engine::Color::Black());
+        fs::create_directories(dir);
+        shot.SavePng(fs::path(dir) / "workout-scoring.png");
+    }
 
     ASSERT_TRUE(RunUntil([&] { return ResultsProbe::Received != nullptr; }, 40)) << "the results page opens at the end";
     auto* log = GameEntry::DataNode->GetData<VarTMorvexaUserVideoPlayLog>(VarTMorvexaUserVideoPlayLog::VarName);
