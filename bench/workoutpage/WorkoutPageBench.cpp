@@ -8,6 +8,8 @@
 //   frame_*  the whole frame: that, the clip's pictures (the replay view
 //            drawn into its 1280 x 720 target, 30 a second) and the
 //            software render of the screen;
+//   steady_worst_ms  the worst whole frame after the first second;
+//   clip_draw_mean_ms  one drawing of the replay view for the clip;
 //   unit_start_worst_ms, unit_end_worst_ms  the whole frames in which a
 //            replay unit began (its clip's encoder opens) or ended (the
 //            clip stop waits for the finished file).
@@ -78,10 +80,11 @@ std::string ReadText(const fs::path& file) {
 }
 
 struct Figures {
-    double sum = 0, worst = 0;
+    double sum = 0, worst = 0, worstAt = 0;
     int count = 0;
-    void Add(double ms) {
+    void Add(double ms, double videoTime = 0) {
         sum += ms;
+        if (ms > worst) worstAt = videoTime;
         worst = std::max(worst, ms);
         ++count;
     }
@@ -170,7 +173,9 @@ void BM_WorkoutPageFrames(benchmark::State& state) {
             break;
         }
 
-        Figures page, frame, unitStart, unitEnd;
+        // `steady`: the whole frames after the first second of playing
+        // (the first frames fill the glyph and texture caches).
+        Figures page, frame, steady, clipDraw, unitStart, unitEnd;
         int clips = 0;
         for (int i = 0; i < 60 * 30 && stack->CurrentPanel() == form; ++i) {
             const std::size_t finished = form->ReplayComp->detectionReplayResults().size();
@@ -190,8 +195,10 @@ void BM_WorkoutPageFrames(benchmark::State& state) {
             } else if (form->ReplayComp->currentReplayResults() && form->ReplayComp->currentReplayResults() != unit) {
                 unitStart.Add(Ms(t0, t2));
             } else {
-                page.Add(Ms(t0, t1) - clipDrawMs);
-                frame.Add(Ms(t0, t2));
+                page.Add(Ms(t0, t1) - clipDrawMs, video->time());
+                if (clipDrawMs > 0) clipDraw.Add(clipDrawMs);
+                frame.Add(Ms(t0, t2), video->time());
+                if (video->time() > 1) steady.Add(Ms(t0, t2), video->time());
             }
         }
         state.counters["frames"] = page.count;
@@ -199,6 +206,9 @@ void BM_WorkoutPageFrames(benchmark::State& state) {
         state.counters["page_worst_ms"] = page.worst;
         state.counters["frame_mean_ms"] = frame.mean();
         state.counters["frame_worst_ms"] = frame.worst;
+        state.counters["frame_worst_at_s"] = frame.worstAt;
+        state.counters["steady_worst_ms"] = steady.worst;
+        state.counters["clip_draw_mean_ms"] = clipDraw.mean();
         state.counters["unit_start_worst_ms"] = unitStart.worst;
         state.counters["unit_ends"] = clips;
         state.counters["unit_end_worst_ms"] = unitEnd.worst;
