@@ -625,3 +625,28 @@ TEST_F(D03FormTest, TheBeltButtonPausesAndShowsTheBeltPopUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(D03FormTest, AMissedUnitPausesTheCourseButNotWhenTheVideoEndedIt) {
+    const auto model = ModelBuilder().Feedback(1.0f, 1.5f).Feedback(2.0f, 3.0f).Replay(1.0f, 3.0f, 1.0f, 2.9f).Build();
+    modelJson = model->ToJsonString();
+    // A quarter turn: every bone a right angle off, a score near 0.
+    std::vector<Morvexa::KeyPoint> wrong = ToTheEnd().user;
+    for (auto& p : wrong) p.Position = {p.Position.y, 1 - p.Position.x, 0};
+    player->defaultDuration = 3;
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    FeedPoses(h, *player, form, wrong, 1.4);  // past the first unit's end
+    EXPECT_EQ(form->state(), ED03State::Pause) << "a scored unit shown as 0 stops the course";
+    EXPECT_EQ(form->ScoreText->text(), "0");
+
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "PauseUI/ContinueCourse")));
+    FeedPoses(h, *player, form, wrong, 10);
+    ASSERT_NE(GameEntry::UIStack->CurrentPanel(), form) << "the results open";
+    EXPECT_EQ(form->state(), ED03State::Play) << "the unit the video ended does not pause";
+    ASSERT_TRUE(ResultsProbe::Received);
+}
+
+}  // namespace
