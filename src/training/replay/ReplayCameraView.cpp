@@ -104,6 +104,9 @@ void BuildReplayCameraView(ReplayCameraComponent& view, int width, int height) {
     Place(*picture, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     auto* raw = picture->AddComponent<engine::RawImage>();
     raw->raycastTarget = false;
+    // Mirrored as on the workout page: the skeletons are drawn mirrored, so
+    // a picture as the camera took it would show them on the wrong side.
+    raw->set_uvRect({1, 0, -1, 1});
     view._cameraImg = raw;
 
     const engine::Color coach(1, 1, 1, 0.7f);
