@@ -388,6 +388,14 @@ TEST_F(CalibrationTest, ScreenshotsOfTheWorkoutAndTheCalibrationBoxInBothColours
     ASSERT_TRUE(title && cal);
     EXPECT_LT(cal->x, 1280 * 0.25f) << "the figures run down the left edge";
     EXPECT_TRUE(Near(shot, {cal->x + 90, cal->y - 40}, theme::color::Surface)) << "a figure tile";
+    // The maximum screen: the camera picture fills the right half.
+    ASSERT_TRUE(ui.Tap(Path(workout, "TitleBar/SwitchScreenSize")));
+    shot = Shoot("workout-split");
+    const engine::Color green = engine::Color::FromBytes(40, 200, 90);
+    EXPECT_TRUE(Near(shot, {960, 500}, green)) << "the right half shows the camera";
+    EXPECT_TRUE(Near(shot, {1270, 300}, green));
+    EXPECT_FALSE(Near(shot, {500, 500}, green)) << "the left half is the video's";
+    ASSERT_TRUE(ui.Tap(Path(workout, "TitleBar/SwitchScreenSize")));
     ASSERT_TRUE(ui.Tap(Path(workout, "TitleBar/PauseButton")));
     h.Step();
     shot = Shoot("workout-paused");
