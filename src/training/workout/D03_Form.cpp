@@ -471,7 +471,7 @@ void D03_Form::OnButtonClickMessage(const engine::UIButtonMessage& msg) {
     }
     if (name == "ResolveButton") {
         if (const auto* video = CurrentVideo(); video && stack)
-            stack->CloseAndOpen(UIFormAssetNames::View_CourseResolve, *video);
+            stack->CloseAndOpen(UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseResolve), *video);
     }
     if (name == "ScreencastHelp")
         if (auto* sdk = ThirdPartySdkManager::Instance()) sdk->OpenCastPage();

@@ -658,3 +658,19 @@ TEST_F(D03FormTest, AMissedUnitPausesTheCourseButNotWhenTheVideoEndedIt) {
 }
 
 }  // namespace
+
+TEST_F(D03FormTest, TheTeachingButtonOpensTheTeachingPage) {
+    // The current video with teaching segments, and a page at the teaching
+    // page's registered path to receive it.
+    auto* info = GameEntry::DataNode->GetData<VarCourseDetailsInfo>(DataNoteConfig::CurrentCourseDetailsInfo);
+    info->Value.videoList[1].videoResolveTeachingList.emplace_back();
+    const std::string teaching = UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseResolve);
+    engine::Templates::Register(teaching, [](engine::GameObject& root) { root.AddComponent<UIViewForm>(); });
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->ResolveButton->activeSelf());
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/ResolveButton")));
+    h.Step();
+    EXPECT_NE(GameEntry::UI->GetUIForm(teaching), nullptr);
+}
