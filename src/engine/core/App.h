@@ -51,8 +51,13 @@ public:
     // Steps until `done` is true or `maxSeconds` of virtual time passed;
     // returns whether it became true.
     bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10, float dt = 1.0f / 60.0f);
-    // Wall-clock loop at about `fps` until Quit is asked for.
-    void Run(int fps = 60);
+    // Wall-clock loop until Quit is asked for, paced at `fps` frames a
+    // second, or at targetFrameRate() when `fps` is 0.
+    void Run(int fps = 0);
+    // The pace of Run, read every frame (so a change applies at once);
+    // 0 or less means the default of 60.
+    int targetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
     // Application events for every component of every loaded scene.
     void SetFocus(bool focus);
@@ -101,6 +106,7 @@ private:
     int activationDepth_ = 0;
     bool quitting_ = false;
     bool inFrame_ = false;
+    int targetFrameRate_ = 60;
     bool stopRun_ = false;
     App* previous_ = nullptr;
     uint64_t generation_ = 0;
