@@ -76,19 +76,25 @@ engine::AudioSource* AudioManager::FindPlaying(const std::vector<engine::AudioSo
 
 void AudioManager::PlaySound(const std::string& soundName, bool loop, bool singleton) {
     if (singleton && FindPlaying(playingSoundSources_, soundName)) return;
+    engine::AudioSource* source = StartOnFreeSource(soundName, loop, soundVolume);
+    if (!source) return;
+    playingSoundSources_.push_back(source);
+    if (!loop) StartCoroutine(ReleaseAtEnd(source, serials_[source], source->clip()->length()));
+}
+
+engine::AudioSource* AudioManager::StartOnFreeSource(const std::string& soundName, bool loop, float volume) {
     engine::AudioSource* source = TakeSource();
     auto clip = GameSounds::Load(SoundsPath + soundName);
     if (!clip) {
         // Nothing to play: the source goes straight back.
         Release(source);
-        return;
+        return nullptr;
     }
     source->SetClip(clip);
     source->SetLoop(loop);
-    source->SetVolume(soundVolume);
+    source->SetVolume(volume);
     source->Play();
-    playingSoundSources_.push_back(source);
-    if (!loop) StartCoroutine(ReleaseAtEnd(source, serials_[source], clip->length()));
+    return source;
 }
 
 engine::Routine AudioManager::ReleaseAtEnd(engine::AudioSource* source, std::uint64_t serial, double seconds) {
@@ -118,17 +124,7 @@ engine::Routine AudioManager::FadeOut(engine::AudioSource* source, std::uint64_t
 
 void AudioManager::PlayMusic(const std::string& soundName) {
     if (FindPlaying(playingMusicSources_, soundName)) return;
-    engine::AudioSource* source = TakeSource();
-    auto clip = GameSounds::Load(SoundsPath + soundName);
-    if (!clip) {
-        Release(source);
-        return;
-    }
-    source->SetClip(clip);
-    source->SetLoop(true);
-    source->SetVolume(musicVolume);
-    source->Play();
-    playingMusicSources_.push_back(source);
+    if (auto* source = StartOnFreeSource(soundName, true, musicVolume)) playingMusicSources_.push_back(source);
 }
 
 void AudioManager::StopMusic(const std::string& soundName) {

@@ -67,6 +67,9 @@ public:
 private:
     engine::AudioSource* MakeSource();
     engine::AudioSource* TakeSource();
+    // A free source playing the sound; null (the source freed again) when
+    // there is no such sound.
+    engine::AudioSource* StartOnFreeSource(const std::string& soundName, bool loop, float volume);
     // Stops the source, clears its clip and returns it to the free list,
     // out of whichever playing list holds it.
     void Release(engine::AudioSource* source);
