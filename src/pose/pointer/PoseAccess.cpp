@@ -38,6 +38,7 @@ void PoseAccess::CloseCamera() {
 }
 
 engine::TexturePtr PoseAccess::CameraTexture() {
+    if (CameraTextureOverride) return CameraTextureOverride();
     auto* c = Capture();
     auto* source = c ? c->camScreenController() : nullptr;
     return source ? source->GetWebCamTexture() : nullptr;
@@ -59,6 +60,7 @@ void PoseAccess::ResetOverrides() {
     InitOverride = nullptr;
     GetPoseOverride = nullptr;
     CloseCameraOverride = nullptr;
+    CameraTextureOverride = nullptr;
 }
 
 void PoseKeys::UseEngineKeys() {

@@ -12,6 +12,7 @@ struct PoseAccess {
     static inline std::function<void(bool arMode)> InitOverride;
     static inline std::function<bool(float seconds)> GetPoseOverride;
     static inline std::function<void()> CloseCameraOverride;
+    static inline std::function<engine::TexturePtr()> CameraTextureOverride;
 
     static void Init(bool arMode);
     static bool GetPose(float seconds);
