@@ -69,11 +69,22 @@ namespace {
 // on the app-wide host, as the end screen goes with the scene.
 engine::Routine UnloadThen(std::string scene, std::function<void()> then) {
     auto done = std::make_shared<bool>(false);
-    if (auto* app = engine::App::Current(); app && !scene.empty() && app->Scenes().GetSceneByName(scene))
-        app->Scenes().UnloadScene(scene, [done] { *done = true; });
-    else
+    auto* app = engine::App::Current();
+    if (app && !scene.empty() && app->Scenes().GetSceneByName(scene)) {
+        // Loaded alone (the stand-alone menu path) the scene cannot go:
+        // the last scene is never unloaded, and waiting would hang here.
+        if (app->Scenes().LoadedScenes().size() > 1) app->Scenes().UnloadScene(scene, [done] { *done = true; });
+        else {
+            engine::Log::Warning("game scene " + scene + " is the only one loaded; it stays", "games");
+            *done = true;
+        }
+    } else {
         *done = true;
-    co_await engine::WaitUntil([done] { return *done; });
+    }
+    // A plain pointer in the awaited lambda: GCC 12 destroys a copied
+    // shared_ptr of a co_await temporary twice.
+    const bool* flag = done.get();
+    co_await engine::WaitUntil([flag] { return *flag; });
     co_await engine::WaitFrame();
     then();
 }
