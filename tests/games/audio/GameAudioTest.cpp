@@ -225,6 +225,29 @@ TEST_F(GameAudio, BandsFollowTheSinesOfTheAnalysedSource) {
     EXPECT_EQ(AudioPeer::freqBand, before);
 }
 
+TEST_F(GameAudio, BuiltInSoundsDecodeFromTheAssetsOnceAndMissingOnesAreNone) {
+    GameSounds::Override = nullptr;
+    GameSounds::ClearCache();
+    auto clip = GameSounds::Load(AudioManager::SoundsPath + AudioManager::HitMole);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name(), "击中");
+    EXPECT_EQ(clip->frequency(), kFormat.sampleRate);
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_NEAR(clip->length(), 0.2, 0.05);
+    EXPECT_EQ(GameSounds::Load("Sounds/打地鼠/击中"), clip);  // cached
+    engine::LogCapture log;
+    EXPECT_EQ(GameSounds::Load("Sounds/none"), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "no sound"));
+    // Every sound the games name is there.
+    for (const std::string* name :
+         {&AudioManager::CountDown321, &AudioManager::HitMole, &AudioManager::HitBadMole, &AudioManager::ShowNormalMole,
+          &AudioManager::RedMoleWarning, &AudioManager::MoleGameStart, &AudioManager::GetHeart, &AudioManager::ClearPoint,
+          &AudioManager::ClearWrongPoint, &AudioManager::TimeWarning, &AudioManager::FireTorch, &AudioManager::MissTorch,
+          &AudioManager::UpLevel})
+        EXPECT_NE(GameSounds::Load(AudioManager::SoundsPath + *name), nullptr) << *name;
+    GameSounds::ClearCache();
+}
+
 TEST(AudioPeerBands, WeightsAndDivisorsAsTheBandsGrow) {
     std::vector<float> ones(512, 1.0f);
     std::array<float, AudioPeer::BandCount> bands{};
