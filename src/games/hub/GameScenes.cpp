@@ -109,11 +109,14 @@ void BuildStandInGame(const std::string& scene, const std::string& title, std::v
     auto* end = Child(canvas, "EndScreen");
     end->SetPlacement({0.5f, 0.5f}, {0.5f, 0.5f}, {1200, 520}, {0, -80});
     MakeRounded(*end->gameObject(), color::Surface, radius::Large);
+    auto* over = AddLabel(*end->gameObject(), "EndTitle", GameEntry::GetLocalText("Game over"), TextRole::Title,
+                          color::TextPrimary, engine::TextAnchor::MiddleCenter);
+    over->rectTransform()->SetPlacement({0, 1}, {1, 1}, {0, 90}, {0, -70});
     auto* control = end->gameObject()->AddComponent<GamePoseControl>();
     control->MatchPoseReplay = end->gameObject()->AddComponent<MatchPose>();
     control->MatchPoseBack = Child(*end->gameObject(), "BackPose")->gameObject()->AddComponent<MatchPose>();
     auto* bones = Child(*end->gameObject(), "Hint");
-    bones->SetPlacement({0.5f, 1}, {0.5f, 1}, {300, 300}, {0, -170});
+    bones->SetPlacement({0.5f, 0.5f}, {0.5f, 0.5f}, {300, 200}, {0, 40});
     control->DrawBonesTipsUGUI = bones->gameObject()->AddComponent<Morvexa::DrawBonesTipsUGUI>();
     control->replayButton = AddPrimaryButton(*end->gameObject(), "Replay", GameEntry::GetLocalText("Play again"), {-280, -160},
                                              {480, size::ButtonHeight});

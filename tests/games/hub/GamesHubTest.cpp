@@ -232,6 +232,16 @@ TEST_F(GamesHub, ScreenshotsOfTheGamesAndDetailPages) {
     // The start button's accent shows at the bottom of the detail page.
     auto px = wall->GetPixel(wall->Width() / 2, wall->Height() - 60);
     EXPECT_GT(px.r, 180);
+    // A scene game over the pages, in landscape.
+    ui.Tap(PagePath(Form<G02_DetailPage>(UIFormAssetNames::View_G02_GameDetail), "/TitleBar/Back"));
+    h.RunFor(0.5);
+    ASSERT_TRUE(ui.Tap(PagePath(hub, "/Scroll/Viewport/Content/Games/Torch")));
+    h.RunFor(0.5);
+    ASSERT_TRUE(ui.Tap(PagePath(Form<View_GameDetail>(UIFormAssetNames::View_GameDetail), "/Footer/StartPlay")));
+    h.RunFor(1);
+    auto game = testing_support::RenderScreen();
+    engine::SavePng(*game, "game-scene.png");
+    EXPECT_GT(game->Width(), game->Height());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/canvas/Image.h"
+#include "engine/canvas/InputField.h"
 #include "engine/canvas/Text.h"
 #include "engine/core/GameObject.h"
 #include "engine/io/PlayerPrefs.h"
@@ -127,6 +128,16 @@ TEST_F(Leaderboard, ThePanelShowsTheRunsScoreNameAndDateAndCountsDownPastZero) {
     host.RunFor(10.5);
     EXPECT_EQ(panel->countDownText->text(), "-1");
     EXPECT_EQ(panel->CountDownRemainderTime, -1);
+}
+
+TEST_F(Leaderboard, TheNameFieldShowsThePlayersNameReadAnew) {
+    auto* go = engine::GameObject::Create("Name");
+    auto* field = go->AddComponent<engine::InputField>();
+    go->AddComponent<UserNameManager>();
+    host.Step();
+    EXPECT_EQ(field->text(), "Ann");
+    player = "Bo";
+    EXPECT_EQ(UserNameManager::UserName(), "Bo");
 }
 
 TEST(GameRecords, MembersReadByNameAndBadStoredTextReadsEmpty) {
