@@ -42,6 +42,7 @@ constexpr int kDefaultWidth = 640;
 
 const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS home_areas (
+    -- area_type 'battle': the courses offered for battles, not a home-page area
     uuid TEXT PRIMARY KEY, area_type TEXT NOT NULL, rotation_pics TEXT NOT NULL, sort_no INTEGER NOT NULL,
     area_name TEXT NOT NULL, area_english_name TEXT NOT NULL,
     course_rule TEXT NOT NULL  -- 'hot', 'new' or 'list' (area_courses)
@@ -190,11 +191,14 @@ INSERT OR IGNORE INTO label_targets VALUES
 INSERT OR IGNORE INTO home_areas VALUES
  ('7', '1', '', 1, '熱門課程', 'Popular courses', 'hot'),
  ('area-new', '1', '', 2, '新課上架', 'New courses', 'new'),
- ('area-beginner', '1', '', 3, '新手入門', 'For beginners', 'list');
+ ('area-beginner', '1', '', 3, '新手入門', 'For beginners', 'list'),
+ ('98b7073beecd42b5ac3e86c4f1992e7c', 'battle', '', 99, '對戰課程', 'Battle courses', 'list');
 
 INSERT OR IGNORE INTO area_courses VALUES
  ('area-beginner', 'course-sample', 1), ('area-beginner', 'course-stretch', 2),
- ('area-beginner', 'course-yoga', 3), ('area-beginner', 'course-arms', 4);
+ ('area-beginner', 'course-yoga', 3), ('area-beginner', 'course-arms', 4),
+ ('98b7073beecd42b5ac3e86c4f1992e7c', 'course-sample', 1), ('98b7073beecd42b5ac3e86c4f1992e7c', 'course-hiit', 2),
+ ('98b7073beecd42b5ac3e86c4f1992e7c', 'course-core', 3);
 
 INSERT OR IGNORE INTO banners (pic_id, pic_type, pic_title, pic_text, pic_url, sort_no, object_id, skip_type, skip_id,
                                skip_name) VALUES
@@ -520,7 +524,7 @@ public:
     void ShowHomePageList(BackendCall& c) {
         auto rows = Db().Query(
             "SELECT uuid, area_type, rotation_pics, sort_no, area_name, area_english_name FROM home_areas "
-            "ORDER BY sort_no");
+            "WHERE area_type <> 'battle' ORDER BY sort_no");
         auto list = ojson::array();
         if (rows)
             for (const auto& r : *rows)
