@@ -15,6 +15,7 @@
 #include "games/shell/GamePose.h"
 #include "platform/analytics/RecordingAnalytics.h"
 #include "pose/pointer/InputHelper.h"
+#include "pose/pointer/PointValueManager.h"
 #include "pose/pointer/PoseAccess.h"
 #include "services/analytics/AnalyticsSdk.h"
 #include "services/analytics/GameBPM.h"
@@ -181,6 +182,24 @@ TEST_F(GamesHub, TheWallCardOpensItsDetailWithTheFixedRowAndTheWallPageLoadsItsS
     ui.Key(engine::KeyCode::Q);
     h.RunFor(0.5);
     EXPECT_EQ(h.app().Scenes().LoadedScenes().size(), 2u);
+
+    // Standing well for 3 s calibrates; the score page follows, and its way
+    // back leaves the wall game for the detail page.
+    auto* head = engine::GameObject::Create("head");
+    auto* hip = engine::GameObject::Create("middle_hip");
+    head->transform()->set_position({0, 1, 0});
+    PointValueManager::points[Morvexa::PointsName::head] = head;
+    PointValueManager::points[Morvexa::PointsName::middle_hip] = hip;
+    h.RunFor(3.3);
+    EXPECT_EQ(Top(), UIFormAssetNames::UIView_G06_ScorePage);
+    const int closes = cameraCloses;
+    Form<UIViewForm>(UIFormAssetNames::UIView_G06_ScorePage)->Back();
+    h.RunFor(0.5);
+    EXPECT_EQ(Top(), UIFormAssetNames::View_G02_GameDetail);
+    EXPECT_EQ(Scene(View_WallComingUI::SceneName), nullptr);
+    EXPECT_GT(cameraCloses, closes);
+    EXPECT_EQ(engine::Screen::orientation(), engine::ScreenOrientation::Portrait);
+    PointValueManager::points.clear();
 }
 
 TEST(GameDurations, MinutesAndSecondsSplitAtTheApostrophe) {
