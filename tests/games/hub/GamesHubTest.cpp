@@ -137,6 +137,15 @@ TEST_F(GamesHub, ASceneGameLoadsOverThePagesAndItsEndScreenReplaysOrGoesBack) {
     EXPECT_TRUE(InputHelper::IsTracking);
     EXPECT_EQ(h.app().Scenes().LoadedScenes().size(), 2u);  // "Main" and the game
 
+    // A hold that failed does nothing; the buttons act at once.
+    auto* control = engine::GameObject::FindObjectOfType<GamePoseControl>();
+    ASSERT_NE(control, nullptr);
+    control->MatchPoseBack->OnEndMatchEvent.Invoke(false);
+    control->MatchPoseReplay->OnEndMatchEvent.Invoke(false);
+    h.RunFor(0.3);
+    ASSERT_NE(Scene("Torch"), nullptr);
+    EXPECT_TRUE(InputHelper::IsTracking);
+
     // Back: portrait, the scene and the tracking gone, on the detail page.
     ASSERT_TRUE(ui.Tap("TorchCanvas/EndScreen/BackToGames"));
     h.RunFor(0.5);
@@ -230,6 +239,21 @@ TEST_F(GamesHub, TheStandAloneMenuLoadsAGameThroughLoadingAndItsEndScreenFindsNo
     ASSERT_TRUE(ui.Tap("TorchCanvas/EndScreen/Replay"));
     h.RunFor(0.5);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "no game mask page to load the game in"));
+}
+
+TEST_F(GamesHub, TheLauncherLoadsTheMenuInPlaceOfItsSceneTwoFramesLater) {
+    h.app().Scenes().Register("Launch", [](engine::Scene&) {
+        engine::GameObject::Create("Launcher")->AddComponent<MediapipeLaunching>();
+    });
+    h.app().Scenes().LoadScene("Launch");
+    h.Step();
+    ASSERT_NE(Scene("Launch"), nullptr);
+    h.Step();
+    h.Step();
+    EXPECT_EQ(Scene("Menu"), nullptr);
+    h.Step();
+    EXPECT_NE(Scene("Menu"), nullptr);
+    EXPECT_EQ(Scene("Launch"), nullptr);
 }
 
 TEST_F(GamesHub, ScreenshotsOfTheGamesAndDetailPages) {
