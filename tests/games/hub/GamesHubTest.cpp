@@ -12,6 +12,7 @@
 #include "framework/Variable.h"
 #include "games/hub/GameScenes.h"
 #include "games/hub/HubPages.h"
+#include "games/mole/MoleGame.h"
 #include "games/shell/GamePose.h"
 #include "platform/analytics/RecordingAnalytics.h"
 #include "pose/pointer/InputHelper.h"
@@ -254,6 +255,61 @@ TEST_F(GamesHub, TheLauncherLoadsTheMenuInPlaceOfItsSceneTwoFramesLater) {
     h.Step();
     EXPECT_NE(Scene("Menu"), nullptr);
     EXPECT_EQ(Scene("Launch"), nullptr);
+}
+
+TEST_F(GamesHub, TheMoleGamePlaysFromTheHubToItsSummaryThenReplaysAndGoesBack) {
+    auto* hub = OpenGamesTab();
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(ui.Tap(PagePath(hub, "/Scroll/Viewport/Content/Games/Mole")));
+    h.RunFor(0.5);
+    auto* detail = Form<View_GameDetail>(UIFormAssetNames::View_GameDetail);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(ui.Tap(PagePath(detail, "/Footer/StartPlay")));
+    h.RunFor(4.5);
+    ASSERT_NE(Scene("Mole"), nullptr);
+    auto* game = MoleGameManager::Instance.Get();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->GameStarted());
+    // The last heart lost on a bad mole, by a scripted wrist.
+    game->Player().Hearts = 1;
+    Hole* hole = nullptr;
+    for (auto& w : game->holes)
+        if (auto* candidate = w.Get(); candidate && candidate->IsHiding && !candidate->ReadyShow) hole = candidate;
+    ASSERT_NE(hole, nullptr);
+    hole->Show(HoleObjType::BadMole);
+    h.RunFor(0.4);
+    auto* rect = InputHelper::RectTransform.Get();
+    ASSERT_NE(rect, nullptr);
+    engine::Vec2 local{};
+    engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, hole->HitCentre(), local);
+    Morvexa::LandmarkList pose(33);
+    const auto r = rect->rect();
+    pose[15].x = pose[16].x = 1 - (local.x - r.x) / r.width;
+    pose[15].y = pose[16].y = 1 - (local.y - r.y) / r.height;
+    InputHelper::LandmarkList = pose;
+    h.RunFor(1.2);
+    InputHelper::LandmarkList.reset();
+    ASSERT_TRUE(game->IsOver());
+    ASSERT_NE(engine::GameObject::Find("MoleCanvas/SummaryPanel"), nullptr);
+
+    ASSERT_TRUE(ui.Tap("MoleCanvas/SummaryPanel/Card/Replay"));
+    h.RunFor(0.5);
+    ASSERT_NE(Scene("Mole"), nullptr);
+    auto* again = MoleGameManager::Instance.Get();
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->IsOver());
+    EXPECT_NE(engine::GameObject::Find("MoleCanvas/GamePanel"), nullptr);
+    EXPECT_EQ(SaveHelper::GetMoleGamePlayers().size(), 1u);
+
+    h.RunFor(4);
+    again->curLastTime = 1;
+    h.RunFor(5);
+    ASSERT_TRUE(again->IsOver());
+    ASSERT_TRUE(ui.Tap("MoleCanvas/SummaryPanel/Card/BackToGames"));
+    h.RunFor(0.5);
+    EXPECT_EQ(Scene("Mole"), nullptr);
+    EXPECT_EQ(Top(), UIFormAssetNames::View_GameDetail);
+    EXPECT_EQ(SaveHelper::GetMoleGamePlayers().size(), 2u);
 }
 
 TEST_F(GamesHub, ScreenshotsOfTheGamesAndDetailPages) {
