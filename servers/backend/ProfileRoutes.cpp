@@ -156,9 +156,10 @@ std::vector<ConfigSeed> ConfigSeeds(const ProfileRoutesOptions& options) {
           {{"Province", "台湾省"}, {"Citys", {"台北市", "台中市", "高雄市"}}}}}};
     const ordered_json experience = {
         {"ExperienceNames", {"Never exercised", "Exercise now and then", "Exercise every week", "Exercise every day"}}};
-    // No pictures are served yet: the option pages show the names alone.
+    // The tiles' pictures are drawn by the picture routes.
     auto purpose = [](const char* name, int n) {
-        return ordered_json{{"name", name}, {"bgUrl", ""}, {"selectedUrl", ""},
+        const std::string picture = "{serve}/static/pictures/purpose-" + std::to_string(n);
+        return ordered_json{{"name", name}, {"bgUrl", picture + "-bg.png"}, {"selectedUrl", picture + "-on.png"},
                             {"uuid", "sport-purpose-" + std::to_string(n)}};
     };
     const ordered_json purposes = {

@@ -1,6 +1,9 @@
 #include "account/settings/SettingPages.h"
 
+#include "account/settings/AccountPages.h"
+#include "account/settings/HealthData.h"
 #include "account/settings/MovementInformation.h"
+#include "account/settings/PersonalData.h"
 
 #include "backend/api/MorvexaWebAPI.h"
 #include "engine/canvas/Layout.h"
@@ -208,6 +211,9 @@ public:
 
 void RegisterSettingTemplates() {
     RegisterMovementInformationTemplates();
+    RegisterPersonalDataTemplates();
+    RegisterAccountTemplates();
+    RegisterHealthTemplates();
     engine::Templates::Register(UIFormAssetNames::UIView_E00_SettingHome, [](GameObject& root) {
         auto* column = PageColumn(root, L("Settings"));
         auto* form = root.AddComponent<SettingHomeForm>();
@@ -255,10 +261,6 @@ void RegisterSettingTemplates() {
 
     StandIn(UIFormAssetNames::UIView_E04_AbotePage, "About");
     StandIn(UIFormAssetNames::UIView_E02_5_HeartRateBelt, "Heart rate belt");
-    StandIn(UIFormAssetNames::UIView_E02_1_PersonalData, "Personal data");
-    StandIn(UIFormAssetNames::UIView_E02_2_AccountAndSecurity, "Account and security");
-    StandIn(UIFormAssetNames::UIView_E02_3_HealthData, "Health data");
-    StandIn(UIFormAssetNames::UIView_E02_4_MovementInformation, "Movement information");
 
     const std::string myTab = UIFormAssetNames::GetAssetBundleNameMy(UIFormAssetNames::UIView_F01_Data);
     if (!engine::Templates::Has(myTab))
