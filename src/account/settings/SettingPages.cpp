@@ -9,6 +9,7 @@
 #include "engine/canvas/Layout.h"
 #include "engine/canvas/LayoutGroup.h"
 #include "engine/canvas/RectTransform.h"
+#include "engine/canvas/UiClone.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Templates.h"
@@ -79,7 +80,8 @@ void E00_1_LanguageSetting::InsLanguageObj() {
     auto* container = parent.Get();
     if (!list || !entry || !container) return;
     for (const auto& item : list->Language) {
-        GameObject* copy = engine::Templates::Instantiate(*entry, container);
+        // A UI copy: the entry's check mark must be its own, not the template's.
+        GameObject* copy = engine::InstantiateUi(*entry, container);
         copy->set_name("Language_" + item.abb);
         copy->SetActive(true);
         auto* lt = copy->AddComponent<LanguageToggle>();

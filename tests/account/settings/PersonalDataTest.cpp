@@ -87,6 +87,7 @@ TEST_F(PersonalDataTest, EachPopUpsValueReachesThePageAndTheServer) {
     auto* sex = OpenPop<SelectSexPop>(page, "SexBtn");
     ASSERT_NE(sex, nullptr);
     EXPECT_TRUE(sex->SelectSex->GetSex()) << "0 preselects man";
+    Shoot("settings-personal-sex");
     ASSERT_TRUE(ui.Tap(sex->gameObject()->Path() + "/Panel/List/SelectSex/woman"));
     ASSERT_TRUE(TapSave(sex));
     EXPECT_EQ(page->SexText->text(), GameEntry::GetLocalText("woman"));
@@ -97,6 +98,7 @@ TEST_F(PersonalDataTest, EachPopUpsValueReachesThePageAndTheServer) {
     EXPECT_EQ(birthday->SelectBirthday->SelectedValue(), (year_month_day{year{1991}, month{1}, day{1}}));
     birthday->SelectBirthday->SetDate(1988, 7, 14);
     h.RunFor(0.5);
+    Shoot("settings-personal-birthday");
     ASSERT_TRUE(TapSave(birthday));
     EXPECT_EQ(page->BirthDayText->text(), "7/14/1988");
 

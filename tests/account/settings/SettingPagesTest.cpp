@@ -168,6 +168,23 @@ TEST_F(SettingPagesTest, ScreenModeKeepsTheLastSwitchAndShowsItOnReopening) {
 
 namespace {
 
+TEST_F(SettingPagesTest, OnlyTheStoredLanguageWearsTheCheckMark) {
+    ASSERT_TRUE(EnterMain());
+    auto* hub = OpenHub();
+    ASSERT_NE(hub, nullptr);
+    Settle();
+    GameEntry::UserData->SetLocalAbbData("zh-CN");
+    auto* page = TapRow<E00_1_LanguageSetting>(hub, "LanguageListBtn");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->toggles.size(), 2u);
+    for (auto& [abb, entry] : page->toggles) {
+        auto* toggle = entry->toggle.Get();
+        ASSERT_EQ(toggle->graphic->gameObject()->parent(), toggle->gameObject()) << abb;
+        EXPECT_EQ(toggle->graphic->tintColor().a, abb == "zh-CN" ? 1.0f : 0.0f) << abb;
+    }
+    Settle();
+}
+
 TEST_F(SettingPagesTest, ScreenshotsOfTheHubAndTheLanguagePageWithTheStoredEntryChecked) {
     ASSERT_TRUE(EnterMain());
     auto* hub = OpenHub();
@@ -227,8 +244,14 @@ TEST_F(SettingPagesTest, MovementChoicesReachTheServerAsPositions) {
     auto* purpose = engine::GameObject::FindObjectOfType<SportPurposePop>();
     ASSERT_NE(purpose, nullptr);
     ASSERT_GE(purpose->SelectSportPurpose->toggles.size(), 3u);
+    // The tiles wear the stand-in's pictures once they arrive.
+    auto* bg0 = purpose->SelectSportPurpose->toggles[0]->gameObject()->FindChild("Bg")->GetComponent<engine::Image>();
+    ASSERT_TRUE(Pump([&] { return bg0->sprite() != nullptr; }));
     h.RunFor(0.5);  // the pop-up's show animation
-    Shoot("settings-purpose");
+    auto tiles = Shoot("settings-purpose");
+    auto tile = ui.ScreenPoint(purpose->SelectSportPurpose->toggles[0]->gameObject()->Path());
+    ASSERT_TRUE(tile);
+    EXPECT_FALSE(Near(tiles, *tile, theme::color::SurfaceHigh)) << "a picture, not the bare tile";
     ASSERT_TRUE(ui.Tap(purpose->SelectSportPurpose->toggles[0]->gameObject()->Path()));
     ASSERT_TRUE(ui.Tap(purpose->SelectSportPurpose->toggles[2]->gameObject()->Path()));
     ASSERT_TRUE(ui.Tap(purpose->gameObject()->Path() + "/Panel/SaveBtn"));
