@@ -240,7 +240,18 @@ TEST_F(PersonalDataTest, APickedPictureShowsScaledAndItsFileIsUploadedAnythingEl
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto rows = server->Db()->Query("SELECT bytes FROM uploads");
     EXPECT_EQ(servers::Database::Text((*rows)[0][0]), file) << "the file's own bytes, not a re-encoding";
-    EXPECT_FALSE(Fetched().userInfo.userHeadOssUuid.empty()) << "the upload became the icon";
+    const auto info = Fetched().userInfo;
+    EXPECT_FALSE(info.userHeadOssUuid.empty()) << "the upload became the icon";
+    EXPECT_NE(info.checkUserHeadOssPath.find(info.userHeadOssUuid), std::string::npos);
+
+    // Opened again, the page shows the server's icon: the uploaded picture.
+    TapBack();
+    ASSERT_NE(TapRow<MyInfoPersonalDataForm>(Current<MyInfoForm>(), "PersonalData"), nullptr);
+    ASSERT_TRUE(Pump([&] {
+        auto s = page->IconImage->sprite();
+        return s && s != sprite;
+    }));
+    EXPECT_EQ(page->IconImage->sprite()->texture()->Width(), 1024) << "the file as uploaded";
 }
 
 TEST_F(PersonalDataTest, ScreenshotOfThePageWithTheNicknamePopUp) {
