@@ -4,6 +4,7 @@
 
 #include "account/settings/AccountPages.h"
 #include "backend/api/MorvexaWebAPIBase.h"
+#include "engine/canvas/RectTransform.h"
 #include "servers/backend/Database.h"
 
 using namespace login_test;
@@ -195,6 +196,46 @@ TEST_F(AccountPagesTest, WithoutANumberThePhoneRowsAreHiddenAndLogOutStillWorks)
     ASSERT_TRUE(ui.Tap(PathOf(page, "QuitBtn")));
     ASSERT_TRUE(Pump([&] { return ActiveScene() == "Login" && CurrentPage() == UIFormAssetNames::View_Login; }));
     EXPECT_EQ(GameEntry::UserData->GetUserLoginData()->token, "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AccountPagesTest, TheAreaButtonOpensTheCallingCodesAndAPickSetsItsLabel) {
+    ASSERT_TRUE(EnterMain());
+    auto* account = OpenInfoPage<AccountAndSecurityForm>("AccountAndSecurity");
+    ASSERT_NE(account, nullptr);
+    account->PushAndOpen(UIFormAssetNames::UIView_E02_2_1_2_InputChangePhoneNumber2);
+    h.Step();
+    auto* page = Current<ChangePhoneNumber2Form>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->PhoneAreaText->text(), "+86") << "the stored area";
+    auto* panel = page->SelectPhoneAreaUIView.Get();
+    EXPECT_FALSE(panel->UIView->isVisible());
+
+    ASSERT_TRUE(ui.Tap(PathOf(page, "PhoneAreaBtn")));
+    Settle();
+    h.RunFor(0.5);
+    EXPECT_TRUE(panel->UIView->isVisible());
+    auto* list = panel->SelectArea.Get();
+    ASSERT_GT(list->Data()->Count(), 1) << "the codes came from the server";
+    settings_test::Shoot("settings-account-area-codes");
+    const std::string code = (*list->Data())[1].phoneCode;
+    // Rows share their name, so the second is tapped where it is drawn.
+    auto* button = list->GetItemViewsHolderIfVisible(1)->root()->FindChild("Button")->GetComponent<engine::RectTransform>();
+    const engine::Rect r = button->rect();
+    ASSERT_TRUE(ui.TapAt(button->LocalToWorld().Apply({r.xMin() + r.width / 2, r.yMin() + r.height / 2})));
+    h.RunFor(0.5);
+    EXPECT_EQ(page->PhoneAreaText->text(), "+" + code);
+    EXPECT_FALSE(panel->UIView->isVisible()) << "a pick hides the panel";
+
+    ASSERT_TRUE(ui.Tap(PathOf(page, "PhoneAreaBtn")));
+    h.RunFor(0.5);
+    ASSERT_TRUE(ui.Tap(PathOf(page, "SelectPhoneArea/TitleBar/BackBtn")));
+    h.RunFor(0.5);
+    EXPECT_FALSE(panel->UIView->isVisible()) << "and so does its back button";
+    EXPECT_EQ(page->PhoneAreaText->text(), "+" + code);
 }
 
 }  // namespace
