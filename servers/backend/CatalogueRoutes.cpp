@@ -42,6 +42,7 @@ constexpr int kDefaultWidth = 640;
 
 const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS home_areas (
+    -- area_type 'battle': the courses offered for battles, not a home-page area
     uuid TEXT PRIMARY KEY, area_type TEXT NOT NULL, rotation_pics TEXT NOT NULL, sort_no INTEGER NOT NULL,
     area_name TEXT NOT NULL, area_english_name TEXT NOT NULL,
     course_rule TEXT NOT NULL  -- 'hot', 'new' or 'list' (area_courses)
@@ -164,16 +165,16 @@ INSERT OR IGNORE INTO label_groups VALUES
 
 INSERT OR IGNORE INTO labels VALUES
  ('lb-part', 'Body part', '', 'lg-fitness', 1, 0),
- ('lb-part-arms', 'Arms', 'lb-part', 'lg-fitness', 1, 1),
- ('lb-part-core', 'Core', 'lb-part', 'lg-fitness', 2, 1),
- ('lb-part-legs', 'Legs', 'lb-part', 'lg-fitness', 3, 1),
- ('lb-part-full', 'Full body', 'lb-part', 'lg-fitness', 4, 1),
+ ('lb-part-arms', 'Arms', 'lb-part', 'lg-fitness', 1, 0),
+ ('lb-part-core', 'Core', 'lb-part', 'lg-fitness', 2, 0),
+ ('lb-part-legs', 'Legs', 'lb-part', 'lg-fitness', 3, 0),
+ ('lb-part-full', 'Full body', 'lb-part', 'lg-fitness', 4, 0),
  ('lb-type', 'Type', '', 'lg-fitness', 2, 0),
- ('lb-type-cardio', 'Cardio', 'lb-type', 'lg-fitness', 1, 1),
- ('lb-type-strength', 'Strength', 'lb-type', 'lg-fitness', 2, 1),
+ ('lb-type-cardio', 'Cardio', 'lb-type', 'lg-fitness', 1, 0),
+ ('lb-type-strength', 'Strength', 'lb-type', 'lg-fitness', 2, 0),
  ('lb-style', 'Style', '', 'lg-relax', 1, 0),
- ('lb-style-stretch', 'Stretching', 'lb-style', 'lg-relax', 1, 1),
- ('lb-style-yoga', 'Yoga', 'lb-style', 'lg-relax', 2, 1);
+ ('lb-style-stretch', 'Stretching', 'lb-style', 'lg-relax', 1, 0),
+ ('lb-style-yoga', 'Yoga', 'lb-style', 'lg-relax', 2, 0);
 
 INSERT OR IGNORE INTO course_labels VALUES
  ('course-sample', 'lb-part-full', 1), ('course-sample', 'lb-type-cardio', 2),
@@ -190,11 +191,14 @@ INSERT OR IGNORE INTO label_targets VALUES
 INSERT OR IGNORE INTO home_areas VALUES
  ('7', '1', '', 1, '熱門課程', 'Popular courses', 'hot'),
  ('area-new', '1', '', 2, '新課上架', 'New courses', 'new'),
- ('area-beginner', '1', '', 3, '新手入門', 'For beginners', 'list');
+ ('area-beginner', '1', '', 3, '新手入門', 'For beginners', 'list'),
+ ('98b7073beecd42b5ac3e86c4f1992e7c', 'battle', '', 99, '對戰課程', 'Battle courses', 'list');
 
 INSERT OR IGNORE INTO area_courses VALUES
  ('area-beginner', 'course-sample', 1), ('area-beginner', 'course-stretch', 2),
- ('area-beginner', 'course-yoga', 3), ('area-beginner', 'course-arms', 4);
+ ('area-beginner', 'course-yoga', 3), ('area-beginner', 'course-arms', 4),
+ ('98b7073beecd42b5ac3e86c4f1992e7c', 'course-sample', 1), ('98b7073beecd42b5ac3e86c4f1992e7c', 'course-hiit', 2),
+ ('98b7073beecd42b5ac3e86c4f1992e7c', 'course-core', 3);
 
 INSERT OR IGNORE INTO banners (pic_id, pic_type, pic_title, pic_text, pic_url, sort_no, object_id, skip_type, skip_id,
                                skip_name) VALUES
@@ -520,7 +524,7 @@ public:
     void ShowHomePageList(BackendCall& c) {
         auto rows = Db().Query(
             "SELECT uuid, area_type, rotation_pics, sort_no, area_name, area_english_name FROM home_areas "
-            "ORDER BY sort_no");
+            "WHERE area_type <> 'battle' ORDER BY sort_no");
         auto list = ojson::array();
         if (rows)
             for (const auto& r : *rows)
@@ -583,7 +587,10 @@ public:
                                 {"picType", Database::Int(r[1])},
                                 {"picTitle", Database::Text(r[2])},
                                 {"picText", Database::Text(r[3])},
-                                {"picUrl", Database::Text(r[4])},
+                                // A banner seeded without a picture shows one drawn for it.
+                                {"picUrl", Database::Text(r[4]).empty()
+                                               ? PictureUrl(s_, "banner-" + std::to_string(Database::Int(r[0])))
+                                               : Database::Text(r[4])},
                                 {"sortNo", Database::Int(r[5])},
                                 {"objectId", Database::Text(r[6])},
                                 {"skipType", Database::Int(r[7])},
@@ -690,7 +697,9 @@ public:
         auto list = ojson::array();
         if (rows)
             for (const auto& r : *rows)
-                list.push_back({{"coverOssUuidUrl", Database::Text(r[0])},
+                list.push_back({{"coverOssUuidUrl", Database::Text(r[0]).empty()
+                                                        ? PictureUrl(s_, "group-" + Database::Text(r[3]))
+                                                        : Database::Text(r[0])},
                                 {"groupName", Database::Text(r[1])},
                                 {"sortNo", Database::Int(r[2])},
                                 {"uuid", Database::Text(r[3])}});

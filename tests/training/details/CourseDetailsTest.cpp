@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/canvas/Screen.h"
+#include "battle/lobby/DZ09_BattleDetails.h"
 #include "services/analytics/CourseBPM.h"
 #include "training/details/DetailsFixture.h"
 

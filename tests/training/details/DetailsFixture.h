@@ -16,6 +16,7 @@
 #include "training/course/CourseToShowItemUI.h"
 #include "training/details/CourseDetailsC04.h"
 #include "training/details/CourseResolveC04.h"
+#include "battle/lobby/DZ09_BattleDetails.h"
 #include "training/details/DetailsStandIns.h"
 #include "training/modes/D01_Form.h"
 #include "ui/coursewidgets/CourseWidgets.h"
@@ -42,6 +43,7 @@ protected:
         CourseResolveC04::RegisterTemplate();
         D01_Form::RegisterTemplate();
         DetailsStandIns::Register();
+        RegisterBattleDetailsPopup();
         // The calibration page lives in the workout area; the chooser only
         // needs a page there to open.
         engine::Templates::Register(UIFormAssetNames::View_D01_4_1, [](engine::GameObject& root) {
