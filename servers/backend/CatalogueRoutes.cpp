@@ -100,6 +100,11 @@ CREATE TABLE IF NOT EXISTS video_media (
     video_uuid TEXT NOT NULL, width INTEGER NOT NULL, file_name TEXT NOT NULL,
     PRIMARY KEY (video_uuid, width)
 );
+-- The AR rendition: the coach alone on a flat key colour, per width.
+CREATE TABLE IF NOT EXISTS video_media_keyed (
+    video_uuid TEXT NOT NULL, width INTEGER NOT NULL, file_name TEXT NOT NULL,
+    PRIMARY KEY (video_uuid, width)
+);
 CREATE TABLE IF NOT EXISTS course_favourites (
     user_uuid TEXT NOT NULL, course_uuid TEXT NOT NULL, PRIMARY KEY (user_uuid, course_uuid)
 );
@@ -342,8 +347,11 @@ public:
             Db().Run("INSERT OR REPLACE INTO video_media (video_uuid, width, file_name) VALUES (?, ?, ?)",
                      {video, static_cast<int64_t>(width), file});
         }
-        // The player's files, one per width ("videos": [{"file", "width"}]).
-        if (auto list = j.find("videos"); list != j.end() && list->is_array()) {
+        // The player's files, one per width ("videos": [{"file", "width"}]),
+        // and the AR rendition's ("keyedVideos", the same shape).
+        for (auto [key, table] : {std::pair{"videos", "video_media"}, std::pair{"keyedVideos", "video_media_keyed"}}) {
+            auto list = j.find(key);
+            if (list == j.end() || !list->is_array()) continue;
             for (const auto& entry : *list) {
                 if (!entry.is_object()) continue;
                 auto file = entry.find("file");
@@ -354,7 +362,7 @@ public:
                 if (std::find(std::begin(kWidths), std::end(kWidths), width) == std::end(kWidths) ||
                     !fs::is_regular_file(dir / name, ec))
                     continue;
-                Db().Run("INSERT OR REPLACE INTO video_media (video_uuid, width, file_name) VALUES (?, ?, ?)",
+                Db().Run(std::string("INSERT OR REPLACE INTO ") + table + " (video_uuid, width, file_name) VALUES (?, ?, ?)",
                          {video, static_cast<int64_t>(width), name});
             }
         }
@@ -774,11 +782,17 @@ public:
         c.Ok();
     }
 
-    std::string PlayUrlOf(const std::string& video, const std::string& dir, int width) {
-        auto rows = Db().Query("SELECT file_name FROM video_media WHERE video_uuid = ? AND width = ?",
+    std::string PlayUrlOf(const std::string& video, const std::string& dir, int width, bool keyed = false) {
+        auto rows = Db().Query(std::string("SELECT file_name FROM ") + (keyed ? "video_media_keyed" : "video_media") +
+                                   " WHERE video_uuid = ? AND width = ?",
                                {video, static_cast<int64_t>(width)});
         if (!rows || rows->empty()) return {};
         return MediaUrl(dir, Database::Text(rows->front()[0]));
+    }
+
+    bool HasKeyedMedia(const std::string& video) {
+        auto rows = Db().Query("SELECT 1 FROM video_media_keyed WHERE video_uuid = ? LIMIT 1", {video});
+        return rows && !rows->empty();
     }
 
     // The widest file a video has, as its plain file URL.
@@ -875,8 +889,12 @@ public:
         if (mode != "0" && mode != "1" && mode != "2") return c.Fail(kBadInput, "Unknown video mode");
         if (video->type.find(mode) == std::string::npos)
             return c.Fail(kBadInput, "The video does not offer this training mode");
+        // The AR mode gets the coach on the key colour where the video has
+        // that rendition; every other mode (and a video without it) the
+        // plain files.
+        const bool keyed = mode == "2" && HasKeyedMedia(video->uuid);
         ojson urls = ojson::object();
-        for (int w : kWidths) urls["url" + std::to_string(w)] = PlayUrlOf(video->uuid, video->dir, w);
+        for (int w : kWidths) urls["url" + std::to_string(w)] = PlayUrlOf(video->uuid, video->dir, w, keyed);
         c.Ok(std::move(urls));
     }
 
@@ -934,8 +952,9 @@ public:
         auto rows = Db().Query(
             "SELECT 1 FROM videos v LEFT JOIN video_media m ON m.video_uuid = v.uuid "
             "WHERE v.media_dir = ? AND (m.file_name = ? OR v.model_file = ? OR EXISTS (SELECT 1 FROM video_teachings t "
-            "WHERE t.video_uuid = v.uuid AND t.file_name = ?)) LIMIT 1",
-            {dir, file, file, file});
+            "WHERE t.video_uuid = v.uuid AND t.file_name = ?) OR EXISTS (SELECT 1 FROM video_media_keyed k "
+            "WHERE k.video_uuid = v.uuid AND k.file_name = ?)) LIMIT 1",
+            {dir, file, file, file, file});
         std::optional<std::string> bytes;
         if (rows && !rows->empty()) bytes = ReadFile(o_.coursesDir / dir / file);
         if (!bytes) return c.Fail(kNotFound, "No such file", 404);

@@ -36,6 +36,7 @@
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIStack.h"
 #include "training/workout/WorkoutTemplates.h"
+#include "training/cinema/ARCoachPages.h"
 #include "shell/scenes/Procedures.h"
 #include "shell/scenes/ShellForms.h"
 #include "shell/deeplink/DeepLinkPageHandlers.h"
@@ -276,6 +277,7 @@ void RegisterAppScenes(engine::App& app) {
     RegisterHomeTemplates();
     RegisterFitnessTemplates();
     RegisterResultsTemplates();
+    RegisterCinemaTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);

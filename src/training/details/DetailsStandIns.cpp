@@ -75,8 +75,6 @@ void StandInPage::OnReveal() {
 }
 
 void DetailsStandIns::Register() {
-    Page(UIFormAssetNames::View_D03_1, "View_D03_1", UIDirection::Horizontal);
-    Page(UIFormAssetNames::View_D09_1, "View_D09_1", UIDirection::Horizontal);
     Page(UIFormAssetNames::UIView_F02_4_1_ScoreLeaderboard, "UIView_F02_4_1_ScoreLeaderboard", UIDirection::Vertical);
     Popup(BluetoothPopup, "UIPopup_D02_3");
 }

@@ -44,11 +44,13 @@ protected:
         D01_Form::RegisterTemplate();
         DetailsStandIns::Register();
         RegisterBattleDetailsPopup();
-        // The calibration page lives in the workout area; the chooser only
+        // The training pages live in the workout areas; the chooser only
         // needs a page there to open.
-        engine::Templates::Register(UIFormAssetNames::View_D01_4_1, [](engine::GameObject& root) {
-            root.AddComponent<UIViewForm>()->UIDirection = ::UIDirection::Horizontal;
-        });
+        for (const auto* page : {&UIFormAssetNames::View_D01_4_1, &UIFormAssetNames::View_D03_1,
+                                 &UIFormAssetNames::View_D09_1})
+            engine::Templates::Register(*page, [](engine::GameObject& root) {
+                root.AddComponent<UIViewForm>()->UIDirection = ::UIDirection::Horizontal;
+            });
         H5UIView::RegisterTemplate();
         engine::Templates::Register(kCardPage, [](engine::GameObject& root) {
             theme::SetUpPage(root);
