@@ -14,6 +14,7 @@
 #include "games/mole/MoleScene.h"
 #include "games/shell/Calibration.h"
 #include "games/shell/GameCanvas.h"
+#include "games/torch/TorchScene.h"
 #include "games/shell/GamePose.h"
 #include "pose/pointer/InputHelper.h"
 #include "shell/GameEntry.h"
@@ -181,8 +182,10 @@ void RegisterGameScenes(engine::App& app) {
         if (!engine::EventSystem::current()) GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
         BuildMoleScene();
     });
+    RegisterTorchTemplates();
     scenes.Register("Torch", [](engine::Scene&) {
-        BuildStandInGame("Torch", "传火炬", {EPosePoint::left_wrist, EPosePoint::right_wrist});
+        if (!engine::EventSystem::current()) GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+        BuildTorchScene();
     });
     scenes.Register("ReactionFlow", [](engine::Scene&) {
         BuildStandInGame("ReactionFlow", "节奏点",

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/canvas/Screen.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Templates.h"
 #include "games/audio/AudioManager.h"
+#include "games/shell/GameCanvas.h"
 #include "games/shell/IconManager.h"
 #include "pose/pointer/InputHelper.h"
 
@@ -25,21 +25,6 @@ void Play(const std::string& sound) {
     if (auto* audio = AudioManager::Singleton()) audio->PlaySound(sound);
 }
 
-// Screen pixels per world unit of the main camera's view: a 60° view of a
-// plane 100 units in front is 2 * 100 * tan(30°) units high. The games'
-// canvases draw in screen pixels, so distances given in view units are
-// measured through this until the canvases draw through their camera.
-float PixelsPerViewUnit() {
-    const float viewHeight = 2 * 100 * std::tan(30.0f * 3.14159265f / 180.0f);
-    return static_cast<float>(engine::Screen::height()) / viewHeight;
-}
-
-std::string MinutesSeconds(int seconds) {
-    seconds = std::max(seconds, 0);
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d", seconds / 60, seconds % 60);
-    return buffer;
-}
 }  // namespace
 
 // ---- HoleObj ----
@@ -247,7 +232,7 @@ void MoleGameManager::ShowPanel(const std::string& name) {
 }
 
 void MoleGameManager::Update() {
-    if (auto* t = GameTime.Get()) t->set_text(MinutesSeconds(curPlayedTime));
+    if (auto* t = GameTime.Get()) t->set_text(GameClockText(curPlayedTime));
     if (!gameStarted) return;
     const float dt = DeltaTime();
     gameTimer += dt;
@@ -349,21 +334,7 @@ MoleScorePromptText* MoleGameManager::GetScorePrompt() { return scorePool_ ? sco
 
 namespace MoleGame {
 
-void GamePanel::Start() { StartCoroutine(HoldProgress()); }
-
-engine::Routine GamePanel::HoldProgress() {
-    auto* progress = matchPoseProgress.Get();
-    if (!progress) co_return;
-    progress->Show();
-    float elapsed = 0;
-    engine::Weak<MatchPoseProgress> weak(progress);
-    while (elapsed < HoldSeconds) {
-        if (auto* p = weak.Get()) p->SetProseprogress(elapsed, HoldSeconds);
-        co_await engine::WaitFrame();
-        elapsed += DeltaTime();
-    }
-    if (auto* p = weak.Get()) p->Hide();
-}
+void GamePanel::Start() { StartCoroutine(ShowHoldProgress(matchPoseProgress, HoldSeconds)); }
 
 void GamePanel::OnEnable() {
     EnsureHandFX(InputHelper::GetTouchPositions().size());
@@ -468,7 +439,7 @@ void GamePanel::Update() {
     }
     auto* m = MoleGameManager::Instance.Get();
     if (!m) return;
-    if (auto* t = gameTimeText.Get()) t->set_text(MinutesSeconds(m->CurLastTime()));
+    if (auto* t = gameTimeText.Get()) t->set_text(GameClockText(m->CurLastTime()));
     if (auto* t = scoreText.Get()) t->set_text(std::to_string(m->Player().Score));
 }
 
@@ -527,6 +498,8 @@ void GamePanel::ShowSummary() {
 
 void SummaryPanel::OnEnable() {
     SummaryPanelBase::OnEnable();
+    // No capture yet (a game over within 5 s): an empty frame, not a blank picture.
+    if (auto* cap = ScreenCap.Get()) cap->set_enabled(cap->texture() != nullptr);
     auto* m = MoleGameManager::Instance.Get();
     if (!m) return;
     if (auto* t = HitMoleNumberText.Get()) t->set_text(std::to_string(m->HitMoleNumber));

@@ -217,7 +217,6 @@ public:
 private:
     void EnsureHandFX(size_t count);
     void ReleaseHandFX();
-    engine::Routine HoldProgress();
     engine::Routine ShowHearts();
     engine::Routine Finish();
     void ShowSummary();

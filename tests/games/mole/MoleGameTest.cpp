@@ -9,58 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/AudioOutput.h"
-#include "engine/canvas/EventSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/media/ImageCodec.h"
-#include "games/audio/GameSounds.h"
 #include "games/mole/MoleGame.h"
 #include "games/mole/MoleScene.h"
 #include "games/shell/SaveHelper.h"
-#include "games/shell/UserNameManager.h"
+#include "games/support/GameSceneTest.h"
 #include "pose/pointer/InputHelper.h"
-#include "pose/pointer/PoseAccess.h"
-#include "support/HeadlessApp.h"
 #include "support/RenderScreen.h"
 
 namespace {
 
-constexpr engine::AudioFormat kFormat{48000, engine::SpeakerMode::Stereo};
-
-class MoleGameTest : public ::testing::Test {
+class MoleGameTest : public games_test::GameSceneTest {
 protected:
     void SetUp() override {
-        PoseAccess::InitOverride = [](bool) {};
-        PoseAccess::GetPoseOverride = [](float) { return true; };
-        PoseAccess::CloseCameraOverride = [] {};
-        engine::Audio::Start(host.app(), engine::Audio::Options{true, kFormat});
-        GameSounds::Override = [](const std::string& path) {
-            std::vector<float> silence(4800 * 2, 0.0f);
-            return std::make_shared<engine::AudioClip>(path.substr(path.find_last_of('/') + 1), kFormat,
-                                                       std::move(silence));
-        };
-        UserNameManager::NameSource = [] { return std::string("Ann"); };
-        GameTicks::Now = [] { return std::int64_t{638'000'000'000'000'000}; };
         MoleGameManager::Random.seed(7);
         RegisterMoleTemplates();
-        host.app().Scenes().Register("Mole", [](engine::Scene&) {
-            if (!engine::EventSystem::current())
-                engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
-            BuildMoleScene();
-        });
-        PointAt({});
-        host.app().Scenes().LoadScene("Mole", engine::LoadSceneMode::Additive);
-        host.Step();
-        host.Step();
-    }
-    void TearDown() override {
-        if (InputHelper::IsTracking) InputHelper::StopTrack();
-        InputHelper::LandmarkList.reset();
-        GameSounds::Override = nullptr;
-        UserNameManager::NameSource = nullptr;
-        GameTicks::Now = nullptr;
-        PoseAccess::ResetOverrides();
-        engine::Audio::Stop();
+        LoadGame("Mole", BuildMoleScene);
     }
 
     static MoleGameManager* M() { return MoleGameManager::Instance.Get(); }
@@ -85,29 +50,6 @@ protected:
             }
         return nullptr;
     }
-    // The wrists at these screen points (the rest stay off screen); none:
-    // both off screen.
-    static void PointAt(const std::vector<engine::Vec2>& points) {
-        Morvexa::LandmarkList list(33);
-        for (auto& l : list) l.x = l.y = -5;
-        auto* rect = InputHelper::RectTransform.Get();
-        const int wrists[] = {15, 16};
-        for (size_t i = 0; i < points.size() && i < 2 && rect; ++i) {
-            engine::Vec2 local{};
-            engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, points[i], local);
-            const auto r = rect->rect();
-            list[wrists[i]].x = 1 - (local.x - r.x) / r.width;  // the picture is mirrored
-            list[wrists[i]].y = 1 - (local.y - r.y) / r.height;
-        }
-        InputHelper::LandmarkList = list;
-    }
-    // Shown or hidden.
-    static engine::GameObject* Panel(const std::string& name) {
-        auto* canvas = engine::GameObject::Find("MoleCanvas");
-        return canvas ? canvas->FindChild(name) : nullptr;
-    }
-
-    testing_support::HeadlessApp host;
 };
 
 TEST_F(MoleGameTest, TheCountdownRunsFourSecondsThenHolesFollowTheTimePlayed) {
@@ -235,7 +177,7 @@ TEST_F(MoleGameTest, ALostLastHeartEndsTheGameAndTheFramesOtherTouchesCountNoMor
     EXPECT_EQ(stored[0].Hearts, 0);
     EXPECT_EQ(stored[0].Score, 0);
     EXPECT_EQ(stored[0].Name, "Ann");
-    auto text = [](const char* path) {
+    auto text = [this](const char* path) {
         return Panel(std::string("SummaryPanel/Card/") + path)->GetComponent<engine::Text>()->text();
     };
     EXPECT_EQ(text("HitMoleNumberText"), "1");
