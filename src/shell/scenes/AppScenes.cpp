@@ -5,6 +5,8 @@
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
+#include "account/records/RecordPages.h"
+#include "account/records/SettlementPages.h"
 #include "account/settings/SettingPages.h"
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
@@ -260,6 +262,10 @@ void RegisterAppScenes(engine::App& app) {
     CourseResolveC04::RegisterTemplate();
     D01_Form::RegisterTemplate();
     DetailsStandIns::Register();
+    // The record pages the my page opens (before the settings area, whose
+    // stand-ins fill only the paths still free).
+    RegisterRecordListTemplates();
+    RegisterSettlementTemplates();
     // Before the home templates: the settings area's "my" tab stand-in
     // (with its settings button) takes the place of the plain one.
     RegisterSettingTemplates();
