@@ -39,7 +39,8 @@ uint32_t Hash(const std::string& s) {
 // A diagonal two-colour gradient with a lighter disc: the head of a
 // portrait, or a sun over a landscape on a cover.
 std::string Draw(const std::string& name) {
-    const bool portrait = name.rfind("avatar", 0) == 0 || name.rfind("coach", 0) == 0;
+    const bool portrait =
+        name.rfind("avatar", 0) == 0 || name.rfind("coach", 0) == 0 || name.rfind("icon", 0) == 0;
     const int w = portrait ? 256 : 480, h = portrait ? 256 : 270;
     const uint32_t hash = Hash(name);
     const Rgb a = Hue(hash), b = Hue(hash >> 9);

@@ -167,12 +167,8 @@ void BuildHistory(GameObject& root) {
 
     Label(root, "ListTitle", L("Workouts of the last year"), {kInner, 56}, theme::size::TitleBar + 268, 0,
           TextRole::Heading, theme::color::TextPrimary, engine::TextAnchor::MiddleLeft);
-    auto* list = PagedList(root, "List", theme::size::TitleBar + 268 + 72, kRowHeight);
-    auto* row = engine::Templates::Instantiate(F02_3_OSAHistorical::kTemplate, &root);
-    row->SetActive(false);
-    list->ItemPrefab = row;
-    list->SetRecordType<backend::LogListItem>();
-    page->osa = list;
+    page->osa = PagedListOf<backend::LogListItem>(root, F02_3_OSAHistorical::kTemplate, theme::size::TitleBar + 268 + 72,
+                                                  kRowHeight);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "account/records/RecordViews.h"
 
 #include "engine/canvas/Mask.h"
+#include "engine/core/Templates.h"
 #include "shell/GameEntry.h"
 #include "ui/theme/PageKit.h"
 
@@ -68,6 +69,12 @@ MorvexaOSAListAdapter* PagedList(engine::GameObject& parent, const std::string& 
     list->defaultItemSize = rowHeight;
     list->spacing = 4;
     return list;
+}
+
+engine::GameObject* RowTemplate(engine::GameObject& parent, const std::string& rowTemplate) {
+    auto* row = engine::Templates::Instantiate(rowTemplate, &parent);
+    if (row) row->SetActive(false);
+    return row;
 }
 
 engine::Text* Chip(engine::GameObject& parent, const std::string& name, engine::Color colour, engine::Vec2 size) {

@@ -36,6 +36,18 @@ engine::Slider* Switch(engine::GameObject& parent, const std::string& name, engi
 // A paged recycling list filling `parent` below `top`, clipped to itself,
 // rows `rowHeight` high.
 MorvexaOSAListAdapter* PagedList(engine::GameObject& parent, const std::string& name, float top, float rowHeight);
+engine::GameObject* RowTemplate(engine::GameObject& parent, const std::string& rowTemplate);
+// A paged list whose rows are copies of the template at `rowTemplate`
+// (an inactive instance kept under `parent`, outside the list), holding
+// records of type T.
+template <class T>
+MorvexaOSAListAdapter* PagedListOf(engine::GameObject& parent, const std::string& rowTemplate, float top,
+                                   float rowHeight) {
+    auto* list = PagedList(parent, "List", top, rowHeight);
+    list->ItemPrefab = RowTemplate(parent, rowTemplate);
+    list->template SetRecordType<T>();
+    return list;
+}
 // A chart graphic of kind C in a card.
 template <class C>
 C* ChartIn(engine::GameObject& card, const std::string& name, engine::Vec2 size, float top) {

@@ -5,6 +5,7 @@
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
+#include "account/messages/MessagePages.h"
 #include "account/records/RecordPages.h"
 #include "account/records/SettlementPages.h"
 #include "account/settings/SettingPages.h"
@@ -266,6 +267,7 @@ void RegisterAppScenes(engine::App& app) {
     // stand-ins fill only the paths still free).
     RegisterRecordListTemplates();
     RegisterSettlementTemplates();
+    RegisterMessageTemplates();
     // Before the home templates: the settings area's "my" tab stand-in
     // (with its settings button) takes the place of the plain one.
     RegisterSettingTemplates();

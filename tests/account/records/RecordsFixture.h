@@ -121,6 +121,12 @@ protected:
         else go = component->gameObject();
         return go->Path() + (below.empty() ? "" : "/" + below);
     }
+    // Taps the centre of an object (list rows share their names, so a path
+    // would find the first).
+    bool TapObject(engine::GameObject* go) {
+        auto* rect = go ? go->GetComponent<engine::RectTransform>() : nullptr;
+        return rect && ui.TapAt(engine::RectTransformUtility::ScreenCenter(*rect));
+    }
     size_t RequestsTo(const std::string& part) const {
         size_t n = 0;
         for (auto& r : client->Requests())
