@@ -5,6 +5,7 @@
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
+#include "account/help/HelpPages.h"
 #include "account/messages/MessagePages.h"
 #include "account/records/RecordPages.h"
 #include "account/records/SettlementPages.h"
@@ -268,6 +269,7 @@ void RegisterAppScenes(engine::App& app) {
     RegisterRecordListTemplates();
     RegisterSettlementTemplates();
     RegisterMessageTemplates();
+    RegisterHelpTemplates();
     // Before the home templates: the settings area's "my" tab stand-in
     // (with its settings button) takes the place of the plain one.
     RegisterSettingTemplates();
