@@ -26,6 +26,7 @@
 #include "pose/capture/DetectorChoice.h"
 #include "pose/capture/NoCameraSource.h"
 #include "pose/capture/PoseTrackingTemplate.h"
+#include "pose/pointer/PoseAccess.h"
 #include "services/analytics/AnalyticsSdk.h"
 #include "services/bluetooth/BluetoothCentralFactory.h"
 #include "shell/GameEntry.h"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
                                               std::string(MORVEXA_SOURCE_DIR) + "/assets/courses/sample/user_landmarks.json",
                                               poseThreads));
     Morvexa::RegisterPoseTrackingTemplate(pose);
+    // The pose tools and games poll the keyboard (Return, Space, arrows).
+    PoseKeys::UseEngineKeys();
     RegisterAppScenes(app);
     app.Scenes().LoadScene(kStartSceneName);
 

@@ -123,6 +123,7 @@ void App::Step(float unscaledDelta) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     ++time_.frameCount;
+    inFrame_ = true;
     routines_.SetClock(time_.frameCount, time_.time, time_.realtimeSinceStartup);
 
     queue_.Drain();
@@ -136,6 +137,7 @@ void App::Step(float unscaledDelta) {
     scenes_->ProcessPending();
     auto hooks = endOfFrameHooks;
     for (auto& hook : hooks) hook();
+    inFrame_ = false;
 }
 
 void App::RunFor(double seconds, float dt) {

@@ -41,6 +41,9 @@ public:
     const Time& time() const { return time_; }
     void SetTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
     ClockMode clockMode() const { return mode_; }
+    // True while Step runs (hooks, updates, routines): input that arrives
+    // then belongs to the current frame; input between frames to the next.
+    bool InFrame() const { return inFrame_; }
 
     // One frame with `unscaledDelta` seconds of (virtual) time.
     void Step(float unscaledDelta = 1.0f / 60.0f);
@@ -97,6 +100,7 @@ private:
     std::vector<Weak<GameObject>> deferredActivation_;
     int activationDepth_ = 0;
     bool quitting_ = false;
+    bool inFrame_ = false;
     bool stopRun_ = false;
     App* previous_ = nullptr;
     uint64_t generation_ = 0;
