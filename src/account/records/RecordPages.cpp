@@ -5,6 +5,7 @@
 
 #include "account/records/RecordFigures.h"
 #include "backend/api/MorvexaWebAPI.h"
+#include "engine/canvas/Input.h"
 #include "engine/canvas/Layout.h"
 #include "engine/canvas/LayoutGroup.h"
 #include "engine/canvas/RectTransform.h"
@@ -165,6 +166,12 @@ void F02_ConsumeDetails::OnReveal() {
     UIViewForm::OnReveal();
     const auto now = RecordClock::Now();
     GetUserPlayLog(RecordClock::MinusDays(now, 7), now, uuid);
+}
+
+void F02_ConsumeDetails::OnUpdate(float elapseSeconds, float realElapseSeconds) {
+    UIViewForm::OnUpdate(elapseSeconds, realElapseSeconds);
+    if (engine::Input::GetKeyDown(engine::KeyCode::B))
+        if (auto* bar = selectParent.Get()) MorvexaExtension::RefreshLayout(bar);
 }
 
 void F02_ConsumeDetails::GetUserPlayLog(DateTime start, DateTime end, const std::string& labelUuid) {

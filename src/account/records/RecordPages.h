@@ -103,6 +103,8 @@ public:
     void OnInit(const std::any& userData) override;
     void OnOpen(const std::any& userData) override;
     void OnReveal() override;
+    // A developer aid: the key B rebuilds the label bar's layout at once.
+    void OnUpdate(float elapseSeconds, float realElapseSeconds) override;
 
     void Init();
     void GetUserPlayLog(DateTime start, DateTime end, const std::string& labelUuid);

@@ -5,6 +5,7 @@
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
+#include "account/feedback/FeedbackPages.h"
 #include "account/help/HelpPages.h"
 #include "account/messages/MessagePages.h"
 #include "account/records/RecordPages.h"
@@ -270,6 +271,7 @@ void RegisterAppScenes(engine::App& app) {
     RegisterSettlementTemplates();
     RegisterMessageTemplates();
     RegisterHelpTemplates();
+    RegisterFeedbackTemplates();
     // Before the home templates: the settings area's "my" tab stand-in
     // (with its settings button) takes the place of the plain one.
     RegisterSettingTemplates();

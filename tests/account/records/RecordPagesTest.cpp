@@ -217,6 +217,16 @@ TEST_F(RecordPagesTest, ReopenedCaloriePageKeepsOneAllButtonAndItsTapSeesANewWor
     EXPECT_EQ(LabelButtons(page), (std::vector<std::string>{"All", "Label_tg-lose", "Label_tg-shape", "Label_tg-fit"}));
     EXPECT_EQ(page->selectParent->childCount(), 4u);
 
+    // The developer key B lays the label bar out again at once.
+    auto* second = page->selectParent->GetChild(1)->GetComponent<engine::RectTransform>();
+    const engine::Vec2 laidOut = second->anchoredPosition();
+    second->set_anchoredPosition({laidOut.x + 300, laidOut.y});
+    h.Step();
+    ASSERT_EQ(second->anchoredPosition().x, laidOut.x + 300) << "nothing else lays it out";
+    ui.Key(engine::KeyCode::B);
+    h.Step();
+    EXPECT_EQ(second->anchoredPosition().x, laidOut.x);
+
     // A day later a new workout: "All" measures its window at the tap.
     RecordClock::Override = [] { return kNow + days(1); };
     const auto d = AddLog("2025-06-16 08:00:00", "video-core", "course-core", "0", 900, 95);

@@ -40,12 +40,14 @@ inline const std::string kBasePage = "Assets/Test/BasePage.prefab";
 class RecordsFixture : public ::testing::Test {
 protected:
     virtual void RegisterTemplates() = 0;
+    // The stand-in's routes (default: every module).
+    virtual void RegisterRoutes(servers::BackendServer& backend) { servers::RegisterBackendModules(backend); }
 
     void SetUp() override {
         engine::Screen::Reset();
         engine::Screen::SetResolution(1080, 1920);
         server = std::make_unique<servers::BackendServer>();
-        servers::RegisterBackendModules(*server);
+        RegisterRoutes(*server);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
         addresses = testing_support::PointApiAt(h.dataFolder() / "server_address.json", server->BaseUrl());
