@@ -92,13 +92,7 @@ void BuildFeedback(GameObject& root) {
     float top = theme::size::TitleBar + 16;
     Caption(root, "TypesCaption", L("Problem type"), top);
     top += 60;
-    auto* types = Box(root, "parent", {kInner, 80}, top)->gameObject();
-    auto* row = types->AddComponent<engine::HorizontalLayoutGroup>();
-    row->set_spacing(16);
-    row->set_childForceExpandWidth(false);
-    row->set_childControlWidth(true);
-    row->set_childControlHeight(true);
-    page->parent = types;
+    page->parent = RowBox(root, "parent", {kInner, 80}, top, 16);
     top += 100;
 
     Caption(root, "ProblemCaption", L("Describe the problem"), top);
@@ -116,12 +110,7 @@ void BuildFeedback(GameObject& root) {
     auto* photoCount = Label(root, "PhotoCount", "0/4", {200, 52}, top, kInner / 2 - 100, TextRole::Caption,
                              theme::color::TextSecondary, engine::TextAnchor::MiddleRight);
     top += 60;
-    auto* grid = Box(root, "issuePhoto", {kInner, kSlot}, top)->gameObject();
-    auto* slots = grid->AddComponent<engine::HorizontalLayoutGroup>();
-    slots->set_spacing(24);
-    slots->set_childForceExpandWidth(false);
-    slots->set_childControlWidth(true);
-    slots->set_childControlHeight(true);
+    auto* grid = RowBox(root, "issuePhoto", {kInner, kSlot}, top, 24);
     auto* photos = grid->AddComponent<IssuePhoto>();
     photos->parent = grid;
     grid->AddComponent<UpdateIssuePhoto>();

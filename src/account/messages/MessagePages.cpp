@@ -45,13 +45,17 @@ void TypeMessageItem::SetData(const std::any& model, int index) {
     if (!type) return;
     if (auto* icon = Icon.Get()) {
         icon->set_sprite(nullptr);
+        icon->set_color(engine::Color(1, 1, 1, 0));
         WebTextureManager::GetSprite(type->messageTypeIconPath,
                                      [weak = Icon, url = type->messageTypeIconPath,
                                       self = engine::Weak<TypeMessageItem>(this)](engine::SpritePtr sprite) {
                                          auto* me = self.Get();
                                          // A recycled row may show another category by now.
                                          if (!me || !me->Data || me->Data->messageTypeIconPath != url) return;
-                                         if (auto* img = weak.Get(); img && sprite) img->set_sprite(sprite);
+                                         if (auto* img = weak.Get(); img && sprite) {
+                                             img->set_sprite(sprite);
+                                             img->set_color(engine::Color(1, 1, 1, 1));
+                                         }
                                      });
     }
     if (auto* t = Title.Get()) t->set_text(type->messageTypeName);

@@ -36,6 +36,7 @@ void BuildTypeRow(GameObject& root) {
     auto* icon = Box(root, "Icon", {104, 104}, 36, left + 32 + 52)->gameObject();
     row->Icon = icon->AddComponent<engine::Image>();
     row->Icon.Get()->raycastTarget = false;
+    row->Icon.Get()->set_color(engine::Color(1, 1, 1, 0));  // clear until its picture comes
     row->Title = Label(root, "Title", "", {520, 56}, 32, left + 160 + 260, TextRole::Heading, theme::color::TextPrimary,
                        engine::TextAnchor::MiddleLeft);
     row->Time = Label(root, "Time", "", {330, 48}, 36, kInner / 2 - 32 - 165, TextRole::Small,

@@ -1,6 +1,7 @@
 #include "account/records/RecordFigures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,17 @@ std::string ShareKey(const std::string& playStyle) {
     if (playStyle == "1") return "share_Intelligent_model";
     if (playStyle == "2") return "share_ar_model";
     return "share_pk_model";
+}
+
+std::string JoinWords(const std::vector<std::string>& parts) {
+    std::string out;
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (const auto& p : parts) {
+        if (p.empty()) continue;
+        if (!out.empty() && word(out.back()) && word(p.front())) out += ' ';
+        out += p;
+    }
+    return out;
 }
 
 std::string NumberText(double value) {

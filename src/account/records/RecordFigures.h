@@ -45,6 +45,11 @@ struct HeartPercentages {
 };
 HeartPercentages HeartPercentage(const std::string& exerciseMax, const std::string& exerciseAverage, double ageMax);
 
+// The texts joined as they stand, with one blank where two words of Latin
+// letters or digits would otherwise run together ("Equals" + "9" + "Hams";
+// Chinese texts stay joined).
+std::string JoinWords(const std::vector<std::string>& parts);
+
 // A number in the shortest default form ("180", "72.5").
 std::string NumberText(double value);
 

@@ -35,9 +35,10 @@ void BuildMyDetails(GameObject& root) {
     total->gameObject()->set_name("Total");
     total->gameObject()->parent()->set_name("TotalBox");
     // The mode tag hangs under the name's object as "Image".
-    auto* tag = Chip(*total->gameObject(), "Image", theme::color::Primary, {180, 44});
-    tag->gameObject()->parent()->GetComponent<engine::RectTransform>()->SetPlacement({1, 0.5f}, {1, 0.5f}, {180, 44},
-                                                                                     {100, 0});
+    // On the date's line, after the date.
+    auto* tag = Chip(*total->gameObject(), "Image", theme::color::Primary, {190, 44});
+    tag->gameObject()->parent()->GetComponent<engine::RectTransform>()->SetPlacement({0, 0}, {0, 0}, {190, 44},
+                                                                                     {400 + 95, -34});
     row->smartMode = tag;
     row->smartModeParent = tag->gameObject()->parent();
     row->Total = total;
@@ -104,12 +105,7 @@ void BuildConsumeDetails(GameObject& root) {
 
     // The label bar.
     const float barTop = theme::size::TitleBar + 24 + 300 + 24;
-    auto* bar = Box(root, "selectParent", {kInner, 76}, barTop)->gameObject();
-    auto* layout = bar->AddComponent<engine::HorizontalLayoutGroup>();
-    layout->set_spacing(16);
-    layout->set_childForceExpandWidth(false);
-    layout->set_childControlWidth(true);
-    layout->set_childControlHeight(true);
+    auto* bar = RowBox(root, "selectParent", {kInner, 76}, barTop, 16);
     page->selectParent = bar;
     page->changeColor = bar->AddComponent<ButtonChangeColor>();
 
@@ -129,14 +125,18 @@ void BuildConsumeDetails(GameObject& root) {
 
     // The sort switch: duration (0) or calories (1).
     const float sortTop = chartTop + 420 + 20;
-    Label(root, "SortDuration", L("Duration"), {240, 64}, sortTop, -140, TextRole::Caption,
+    Label(root, "SortDuration", L("Duration"), {240, 64}, sortTop, -200, TextRole::Caption,
           theme::color::TextSecondary, engine::TextAnchor::MiddleRight);
     page->sliderTK = Switch(root, "sliderTK", {120, 56}, sortTop + 4, 0);
-    Label(root, "SortCalories", L("Calories"), {240, 64}, sortTop, 140, TextRole::Caption,
+    Label(root, "SortCalories", L("Calories"), {240, 64}, sortTop, 200, TextRole::Caption,
           theme::color::TextSecondary, engine::TextAnchor::MiddleLeft);
 
     // The workouts.
     auto column = theme::AddScrollColumn(root, "Rows", sortTop + 64 + 16, 0, 8);
+    if (auto* rows = column.content->GetComponent<engine::VerticalLayoutGroup>()) {
+        const int margin = static_cast<int>(theme::space::PageMargin);
+        rows->set_padding({margin, margin, 0, static_cast<int>(theme::space::M)});
+    }
     page->timkAndK_Parent = column.content;
 }
 

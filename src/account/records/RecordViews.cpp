@@ -1,5 +1,6 @@
 #include "account/records/RecordViews.h"
 
+#include "engine/canvas/LayoutGroup.h"
 #include "engine/canvas/Mask.h"
 #include "engine/core/Templates.h"
 #include "shell/GameEntry.h"
@@ -22,6 +23,17 @@ engine::Text* Label(engine::GameObject& parent, const std::string& name, const s
     auto* label = theme::AddLabel(*go, name, text, role, colour, anchor);
     label->raycastTarget = false;
     return label;
+}
+
+engine::GameObject* RowBox(engine::GameObject& parent, const std::string& name, engine::Vec2 size, float top,
+                           float spacing) {
+    auto* go = Box(parent, name, size, top)->gameObject();
+    auto* layout = go->AddComponent<engine::HorizontalLayoutGroup>();
+    layout->set_spacing(spacing);
+    layout->set_childForceExpandWidth(false);
+    layout->set_childControlWidth(true);
+    layout->set_childControlHeight(true);
+    return go;
 }
 
 engine::GameObject* Card(engine::GameObject& parent, const std::string& name, engine::Vec2 size, float top) {

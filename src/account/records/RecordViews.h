@@ -26,6 +26,10 @@ engine::RectTransform* Box(engine::GameObject& parent, const std::string& name, 
 // A label in a box (see Box).
 engine::Text* Label(engine::GameObject& parent, const std::string& name, const std::string& text,
                     engine::Vec2 size, float top, float x, theme::TextRole role, engine::Color colour, engine::TextAnchor anchor);
+// A box whose children stand in a row (each as wide as it prefers, as high
+// as the box), `spacing` apart.
+engine::GameObject* RowBox(engine::GameObject& parent, const std::string& name, engine::Vec2 size, float top,
+                           float spacing);
 // A card: a rounded surface box.
 engine::GameObject* Card(engine::GameObject& parent, const std::string& name, engine::Vec2 size, float top);
 // A caption over a big figure inside `parent`, centred on `x`; returns the figure.

@@ -126,7 +126,7 @@ void F02_4_0_NormalModeSettlement::Fill(const backend::SelectSettlementData& d) 
                                                     icon->set_color(engine::Color(1, 1, 1, 1));
                                                 }
                                         });
-    const std::string equivalent = Localization("Equivalent to") + std::to_string(count) + Localization(food);
+    const std::string equivalent = JoinWords({Localization("Equivalent to"), std::to_string(count), Localization(food)});
     const std::string duration = Duration(d.playTime);
     for (NormalMode* panel : {&normalMode, static_cast<NormalMode*>(&smartMode)}) {
         SetText(panel->k, d.calorieVideo);

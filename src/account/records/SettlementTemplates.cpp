@@ -21,7 +21,8 @@ void BuildNormalFigures(GameObject& panel, F02_4_0_NormalModeSettlement::NormalM
     const float third = kInner / 3;
     mode.time = Figure(panel, "time", L("Duration"), -third, top, third);
     mode.k = Figure(panel, "k", L("Calories (kcal)"), 0, top, third);
-    mode.calorieFood = Figure(panel, "calorieFood", L("Equals"), third, top, third);
+    mode.calorieFood = Figure(panel, "calorieFood", L("Food equivalent"), third, top, third);
+    theme::ApplyStyle(*mode.calorieFood.Get(), TextRole::Body);
     auto* icon = Box(panel, "calorieFoodIcon", {96, 96}, top + 140, third)->gameObject();
     mode.calorieFoodIcon = icon->AddComponent<engine::Image>();
     mode.calorieFoodIcon.Get()->set_color(engine::Color(1, 1, 1, 0));
@@ -75,16 +76,16 @@ void BuildSettlement(GameObject& root) {
     BuildNormalFigures(*normal, page->normalMode, 32);
     page->normalModelParent = normal;
     // Smart and battle: score and rank, the figures and three rings.
-    auto* smart = Card(root, "SmartMode", {kInner, 760}, panelTop);
+    auto* smart = Card(root, "SmartMode", {kInner, 790}, panelTop);
     page->smartMode.ScoreNumber = Figure(*smart, "ScoreNumber", L("Score"), -kInner / 4, 28, kInner / 2);
     page->smartMode.Left = Figure(*smart, "Left", L("Ranking"), kInner / 4, 28, kInner / 2);
-    auto* rankButton = theme::AddSecondaryButton(*smart, "LeftButton", L("Leaderboard"), {kInner / 4, 760 / 2 - 200},
+    auto* rankButton = theme::AddSecondaryButton(*smart, "LeftButton", L("Leaderboard"), {kInner / 4, 790 / 2 - 200},
                                                  {300, 72});
     page->smartMode.LeftButton = rankButton;
     BuildNormalFigures(*smart, page->smartMode, 240);
-    page->smartMode.LeftDowm = Ring(*smart, "LeftDowm", L("Completion"), -kInner / 3, 470, theme::color::Success);
-    page->smartMode.middleDown = Ring(*smart, "middleDown", L("Amount of exercise"), 0, 470, theme::color::Warning);
-    page->smartMode.rightDown = Ring(*smart, "rightDown", L("Accuracy"), kInner / 3, 470, theme::color::Primary);
+    page->smartMode.LeftDowm = Ring(*smart, "LeftDowm", L("Completion"), -kInner / 3, 500, theme::color::Success);
+    page->smartMode.middleDown = Ring(*smart, "middleDown", L("Amount of exercise"), 0, 500, theme::color::Warning);
+    page->smartMode.rightDown = Ring(*smart, "rightDown", L("Accuracy"), kInner / 3, 500, theme::color::Primary);
     page->smartModelParent = smart;
     smart->SetActive(false);
 
@@ -135,7 +136,7 @@ void BuildIntensity(GameObject& root) {
                        theme::color::TextPrimary, engine::TextAnchor::MiddleCenter);
     }
     // Shown over the charts when the workout had no heart-rate belt.
-    auto* none = Card(root, "NoHeartData", {kInner, 200}, theme::size::TitleBar + 24 + 120);
+    auto* none = Card(root, "NoHeartData", {kInner - 96, 200}, theme::size::TitleBar + 24 + 464 + 140);
     theme::MakeRounded(*none, theme::color::SurfaceHigh, theme::radius::Large);
     theme::AddLabel(*none, "Text", L("No heart rate data for this workout"), TextRole::Body, theme::color::TextPrimary,
                     engine::TextAnchor::MiddleCenter);

@@ -201,3 +201,20 @@ TEST_F(FeedbackPagesTest, SevenHundredChineseCharactersArriveAndTheFieldStopsAtI
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FeedbackPagesTest, ScreenshotOfAFilledFormWithTwoPictures) {
+    FillIn();
+    Pick(small);
+    Pick(small);
+    h.Step();
+    auto shot = Shoot("feedback-form");
+    // The picked picture's colour fills the first two slots; the third offers a pick.
+    EXPECT_GT(PixelsNear(shot, Slots()[0]->img->gameObject(), engine::Color::FromBytes(200, 80, 60), 8), 20000);
+    EXPECT_GT(PixelsNear(shot, Slots()[1]->img->gameObject(), engine::Color::FromBytes(200, 80, 60), 8), 20000);
+    EXPECT_EQ(PixelsNear(shot, Slots()[2]->gameObject(), engine::Color::FromBytes(200, 80, 60), 8), 0);
+    EXPECT_EQ(Counter(), "2/4");
+}
+
+}  // namespace

@@ -240,3 +240,26 @@ TEST_F(MessagePagesTest, TheOperatorRouteNeedsItsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MessagePagesTest, ScreenshotsOfTheCategoriesWithABadgeAndOfAList) {
+    server->Db()->Run("INSERT INTO message_reads SELECT ?, uuid, '2024-01-01 00:00:00' FROM messages "
+                      "WHERE type_uuid = 'mt-system'",
+                      {user});
+    Add("mt-activity", "Summer challenge: train five days this week and win a badge");
+    auto* page = Open<MyMessageHomeForm>(kTypes);
+    ASSERT_NE(page, nullptr);
+    h.RunFor(0.5);  // the icons
+    auto shot = Shoot("messages-types");
+    auto* activity = page->messageHomeListAdapter->GetItemViewsHolder(1)->root()->GetComponent<TypeMessageItem>();
+    EXPECT_GT(PixelsNear(shot, activity->UnreadMessageParent.Get(), theme::color::Primary), 400) << "the badge";
+    auto* system = page->messageHomeListAdapter->GetItemViewsHolder(0)->root()->GetComponent<TypeMessageItem>();
+    EXPECT_EQ(PixelsNear(shot, system->UnreadMessageParent.Get(), theme::color::Primary), 0);
+    auto* list = OpenList("mt-activity", "Activities");
+    ASSERT_NE(list, nullptr);
+    h.RunFor(0.5);
+    Shoot("messages-list");
+}
+
+}  // namespace

@@ -64,6 +64,8 @@ TEST(RecordFigures, ShareKeysAndNumberMaps) {
     EXPECT_DOUBLE_EQ(members[1].second, 91.5);
     EXPECT_DOUBLE_EQ(members[2].second, 0);
     for (const char* bad : {"", "null", "[1,2]", "{", "7"}) EXPECT_TRUE(rf::NumberMap(bad).empty()) << bad;
+    EXPECT_EQ(rf::JoinWords({"Equivalent to", "9", "Hams"}), "Equivalent to 9 Hams");
+    EXPECT_EQ(rf::JoinWords({"相當於", "9", "片火腿"}), "相當於9片火腿");
 }
 
 // ---- pages against the stand-in ----
@@ -326,6 +328,55 @@ TEST_F(RecordPagesTest, LeaderboardButtonOpensWithTheWorkoutShownAtTapTime) {
     ASSERT_TRUE(ui.Tap(PathIn(page->smartMode.LeftButton.Get())));
     h.Step();
     EXPECT_EQ(stack->CurrentPanel()->UIFormAssetName(), UIFormAssetNames::UIView_F02_4_1_ScoreLeaderboard);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordPagesTest, ScreenshotsOfTheCalorieHistoryResultAndAnalysisPages) {
+    AddLog("2025-06-13 10:00:00", "video-hiit-1", "course-hiit", "1", 600, 120);
+    AddLog("2025-06-14 09:00:00", "video-core", "course-core", "0", 900, 95);
+    AddLog("2025-05-20 08:00:00", "video-arms", "course-arms", "3", 300, 200);
+    auto* calories = Open<F02_ConsumeDetails>(kConsume, std::any(std::string("1300")));
+    ASSERT_NE(calories, nullptr);
+    h.RunFor(1);  // the chart's fade-in
+    auto shot = Shoot("records-calorie-details");
+    EXPECT_GT(PixelsNear(shot, calories->lineChart->gameObject(), theme::color::Primary), 20) << "the calorie line";
+    EXPECT_GT(PixelsNear(shot, calories->changeColor->gameObject(), theme::color::Primary), 200)
+        << "the chosen label";
+    Back();
+
+    auto* history = Open<F02_3History>(kHistory);
+    ASSERT_NE(history, nullptr);
+    Settle();
+    Shoot("records-history");
+    Back();
+
+    backend::LogListItem item;
+    item.uuid = AddLog("2025-06-13 11:00:00", "video-hiit-1", "course-hiit", "1", 3725, 250, "1", "0.6");
+    item.playStyle = "1";
+    item.createdTime = "2025-06-13 11:00:00";
+    auto* result = Open<F02_4_0_NormalModeSettlement>(UIFormAssetNames::UIView_F02_4_DataSettlement, std::any(item));
+    ASSERT_NE(result, nullptr);
+    h.RunFor(1);
+    shot = Shoot("records-result-smart");
+    EXPECT_GT(PixelsNear(shot, result->smartMode.LeftDowm->gameObject(), theme::color::Success), 300)
+        << "a full completion ring";
+    EXPECT_GT(PixelsNear(shot, result->smartMode.middleDown->gameObject(), theme::color::Warning), 150)
+        << "part of the amount ring";
+
+    ASSERT_TRUE(ui.Tap(PathIn(result->strengthButton.Get())));
+    h.Step();
+    Settle();
+    h.RunFor(1);
+    Shoot("records-intensity");
+    Back();
+    ASSERT_TRUE(ui.Tap(PathIn(result->historyButton.Get())));
+    h.Step();
+    Settle();
+    h.RunFor(1);
+    Shoot("records-comparison");
 }
 
 }  // namespace

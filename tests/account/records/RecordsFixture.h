@@ -13,7 +13,13 @@
 #include <type_traits>
 #include <vector>
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+
 #include "backend/address/ServerAddresses.h"
+#include "engine/canvas/Canvas.h"
+#include "engine/render/Offscreen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "engine/canvas/Screen.h"
 #include "engine/canvas/UiDriver.h"
@@ -140,6 +146,37 @@ protected:
         for (auto& r : client->Requests())
             if (r.url.find(part) != std::string::npos) out.push_back(r);
         return out;
+    }
+    // The screen as it is now; also written to
+    // $MORVEXA_TEST_SCREENSHOTS/<name>.png when that is set, to be looked at.
+    static engine::TexturePtr Shoot(const std::string& name) {
+        engine::Canvas::ForceUpdateCanvases();
+        engine::OffscreenRenderer target(engine::Screen::width(), engine::Screen::height());
+        target.Render(theme::color::Background);
+        if (const char* dir = std::getenv("MORVEXA_TEST_SCREENSHOTS"); dir && *dir) {
+            std::filesystem::create_directories(dir);
+            target.SavePng(std::filesystem::path(dir) / (name + ".png"));
+        }
+        return target.ReadPixels();
+    }
+    // How many pixels of the object's rectangle are near `colour`.
+    static int PixelsNear(const engine::TexturePtr& picture, const engine::GameObject* go, engine::Color colour,
+                          int tolerance = 24) {
+        auto* rect = go->GetComponent<engine::RectTransform>();
+        if (!rect || !picture) return 0;
+        std::array<engine::Vec3, 4> corners;
+        rect->GetWorldCorners(corners);
+        auto byte = [](float v) { return static_cast<int>(v * 255 + 0.5f); };
+        int n = 0;
+        for (int y = static_cast<int>(corners[0].y); y < static_cast<int>(corners[2].y); ++y)
+            for (int x = static_cast<int>(corners[0].x); x < static_cast<int>(corners[2].x); ++x) {
+                if (x < 0 || y < 0 || x >= picture->Width() || y >= picture->Height()) continue;
+                auto p = picture->GetPixel(x, picture->Height() - 1 - y);
+                if (std::abs(p.r - byte(colour.r)) <= tolerance && std::abs(p.g - byte(colour.g)) <= tolerance &&
+                    std::abs(p.b - byte(colour.b)) <= tolerance)
+                    ++n;
+            }
+        return n;
     }
     static std::vector<std::string> Toasts() {
         std::vector<std::string> out;
