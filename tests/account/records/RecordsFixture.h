@@ -36,6 +36,7 @@
 #include "support/ApiAddresses.h"
 #include "support/HeadlessApp.h"
 #include "support/PageFramework.h"
+#include "support/RenderScreen.h"
 #include "support/RecordingHttpClient.h"
 #include "ui/theme/PageKit.h"
 
@@ -150,14 +151,7 @@ protected:
     // The screen as it is now; also written to
     // $MORVEXA_TEST_SCREENSHOTS/<name>.png when that is set, to be looked at.
     static engine::TexturePtr Shoot(const std::string& name) {
-        engine::Canvas::ForceUpdateCanvases();
-        engine::OffscreenRenderer target(engine::Screen::width(), engine::Screen::height());
-        target.Render(theme::color::Background);
-        if (const char* dir = std::getenv("MORVEXA_TEST_SCREENSHOTS"); dir && *dir) {
-            std::filesystem::create_directories(dir);
-            target.SavePng(std::filesystem::path(dir) / (name + ".png"));
-        }
-        return target.ReadPixels();
+        return testing_support::ShootScreen(name, theme::color::Background);
     }
     // How many pixels of the object's rectangle are near `colour`.
     static int PixelsNear(const engine::TexturePtr& picture, const engine::GameObject* go, engine::Color colour,
