@@ -14,6 +14,8 @@
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
+#include "battle/lobby/BattleLobbyPages.h"
+#include "battle/room/AgoraEngineComponent.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/core/App.h"
 #include "engine/core/Camera.h"
@@ -39,6 +41,7 @@
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIStack.h"
 #include "training/workout/WorkoutTemplates.h"
+#include "training/cinema/ARCoachPages.h"
 #include "shell/scenes/Procedures.h"
 #include "shell/scenes/ShellForms.h"
 #include "shell/deeplink/DeepLinkPageHandlers.h"
@@ -138,6 +141,10 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         auto* replayView = engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
         BuildReplayCameraView(*replayView);
         engine::GameObject::Create("Replay Record", app)->AddComponent<ReplayRecordVideo>();
+        // The room layer: logs in to the room service once the scene runs.
+        engine::GameObject::Create("AgoraEngine", app)->AddComponent<AgoraEngineComponent>();
+        // Invitation links: the find page once the room service is logged in.
+        engine::GameObject::Create("DZ_DeepLinkAction", app)->AddComponent<DZ_DeepLinkAction>();
     }
     // Share pictures of the last run: whoever received them has had them.
     if (kind == SceneKind::Start) BrakmoorShare::RemoveShareFiles();
@@ -202,6 +209,7 @@ void WireSeams() {
         GameEntry::MobileCallBack = fw::Registry::Get<MobileCallBackComponent>();
         GameEntry::ReplayCamera = fw::Registry::Get<ReplayCameraComponent>();
         GameEntry::Video = fw::Registry::Get<VideoManager>();
+        GameEntry::AgoraEngineComponent = fw::Registry::Get<AgoraEngineComponent>();
     };
     VideoDisplayGlue::Manager = []() -> IVideoManager* { return GameEntry::Video.Get(); };
     GameEntry::LocalTextSource = [](const std::string& key) {
@@ -272,6 +280,8 @@ void RegisterAppScenes(engine::App& app) {
     RegisterMessageTemplates();
     RegisterHelpTemplates();
     RegisterFeedbackTemplates();
+    // Before the tab bar's stand-ins: the lobby is the battle tab.
+    RegisterBattleLobbyTemplates();
     // Before the home templates: the settings area's "my" tab stand-in
     // (with its settings button) takes the place of the plain one.
     RegisterSettingTemplates();
@@ -279,6 +289,7 @@ void RegisterAppScenes(engine::App& app) {
     RegisterHomeTemplates();
     RegisterFitnessTemplates();
     RegisterResultsTemplates();
+    RegisterCinemaTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);

@@ -46,18 +46,6 @@ void StoreNode(const char* name, T value) {
     if (auto* node = GameEntry::DataNode.Get()) node->SetData(name, fw::MakeVar<V>(std::move(value)));
 }
 
-// Whole seconds of a "hh:mm:ss" duration text; parts that are no number count 0.
-float DurationSeconds(const std::string& text) {
-    float total = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(':', start), text.size());
-        total = total * 60 + static_cast<float>(std::atof(text.substr(start, end - start).c_str()));
-        start = end + 1;
-    }
-    return std::trunc(total);
-}
-
 }  // namespace
 
 const backend::TMorvexaVideo* D03_Form::CurrentVideo() const {
@@ -282,7 +270,7 @@ void D03_Form::OnPlayStarted() {
     videoDuration_ = player ? static_cast<int>(player->length()) : 0;
     if (const auto* video = CurrentVideo()) {
         CourseBPM::courseBarName = video->videoName;
-        CourseBPM::courseBarTime = DurationSeconds(video->duration);
+        CourseBPM::courseBarTime = DurationTextSeconds(video->duration);
     }
     CourseBPM::SetStartTimeEvent();
     CourseBPM::CourseSarttraining();

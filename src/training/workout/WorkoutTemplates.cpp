@@ -21,52 +21,22 @@
 #include "training/workout/D03_Form.h"
 #include "training/workout/ScreenSize.h"
 #include "training/workout/WorkoutFigures.h"
+#include "training/workout/WorkoutKit.h"
 #include "training/workout/WorkoutPoses.h"
 #include "ui/theme/PageKit.h"
 
 namespace {
 
 using engine::GameObject;
+using workout_kit::Box;
+using workout_kit::Figure;
+using workout_kit::IconButton;
+using workout_kit::Label;
 using engine::Vec2;
 using theme::TextRole;
 namespace color = theme::color;
 
 std::string L(const char* key) { return GameEntry::GetLocalText(key); }
-
-engine::RectTransform* Box(GameObject& parent, const std::string& name, Vec2 pos, Vec2 boxSize) {
-    auto* go = GameObject::Create(name, &parent);
-    auto* rect = go->ReplaceTransform<engine::RectTransform>();
-    rect->set_anchoredPosition(pos);
-    rect->set_sizeDelta(boxSize);
-    return rect;
-}
-
-engine::Text* Label(GameObject& parent, const std::string& name, const std::string& text, TextRole role, Vec2 pos,
-                    Vec2 boxSize, engine::Color colour = color::TextPrimary,
-                    engine::TextAnchor anchor = engine::TextAnchor::MiddleCenter) {
-    auto* box = Box(parent, name, pos, boxSize);
-    return theme::AddLabel(*box->gameObject(), "Text", text, role, colour, anchor);
-}
-
-// A round icon button whose object name is the button message.
-engine::Button* IconButton(GameObject& parent, const std::string& name, std::string_view icon, Vec2 pos) {
-    auto* box = Box(parent, name, pos, {120, 120});
-    theme::MakeRounded(*box->gameObject(), color::Surface, 60);
-    auto* button = box->gameObject()->AddComponent<engine::Button>();
-    theme::AddIcon(*box->gameObject(), "Icon", icon, 64, color::TextPrimary);
-    return button;
-}
-
-// A figure tile: a caption above a large value.
-engine::Text* Figure(GameObject& parent, const std::string& name, const std::string& caption, std::string_view icon,
-                     Vec2 pos) {
-    auto* tile = theme::AddPanel(parent, name, color::Surface, theme::radius::Large, {300, 150});
-    tile->rectTransform()->set_anchoredPosition(pos);
-    theme::AddIcon(*tile->gameObject(), "Icon", icon, 48, color::Primary, {-100, 30});
-    Label(*tile->gameObject(), "Caption", caption, TextRole::Caption, {30, 30}, {200, 50}, color::TextSecondary,
-          engine::TextAnchor::MiddleLeft);
-    return Label(*tile->gameObject(), "Value", "0", TextRole::Title, {0, -30}, {260, 70});
-}
 
 MatchPose* Matcher(GameObject& root, const std::string& name, std::string target) {
     auto* go = GameObject::Create(name, &root);
