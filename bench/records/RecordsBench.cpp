@@ -117,8 +117,12 @@ void BM_CaloriePageFromAYearAnd100Rows(benchmark::State& state) {
         page->GetUserPlayLog(RecordClock::MinusDays(kNow, 7), kNow, "");
         h.Step();  // the three answers arrive: chart, labels, rows
         engine::Canvas::ForceUpdateCanvases();
-        renderer.Render(engine::Color::Black());
-        benchmark::DoNotOptimize(renderer.ReadPixels());
+        // Arg 0 stops at the laid-out canvases: the page's own share, apart
+        // from the software raster of the frame.
+        if (state.range(0) != 0) {
+            renderer.Render(engine::Color::Black());
+            benchmark::DoNotOptimize(renderer.ReadPixels());
+        }
         state.PauseTiming();
         if (page->chartReplies != charts + 1 || page->playLogReplies != logsIn + 1)
             state.SkipWithError("the answers did not arrive in one frame");
@@ -139,6 +143,6 @@ void BM_CaloriePageFromAYearAnd100Rows(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CaloriePageFromAYearAnd100Rows)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_CaloriePageFromAYearAnd100Rows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 BENCHMARK_MAIN();

@@ -259,7 +259,15 @@ void F02_ConsumeDetails::SortBy(
                      [&](MyDetails* a, MyDetails* b) { return less(a->logListItem(), b->logListItem()); });
     // Each moved to the top in ascending order: the largest ends up first.
     for (auto* d : order) d->gameObject()->SetAsFirstSibling();
-    if (auto* parent = timkAndK_Parent.Get()) MorvexaExtension::RefreshLayout(parent);
+    MarkRowsForLayout();
+}
+
+// The row column is laid out once, at this frame's canvas update: a reply
+// lays out and sorts its rows in one go, and a hundred rows laid out twice
+// cost more than the rest of the page.
+void F02_ConsumeDetails::MarkRowsForLayout() {
+    if (auto* parent = timkAndK_Parent.Get())
+        engine::LayoutRebuilder::MarkLayoutForRebuild(parent->GetComponent<engine::RectTransform>());
 }
 
 void F02_ConsumeDetails::SortT() {
@@ -327,7 +335,7 @@ void F02_ConsumeDetails::InsTimeAndK_Data(const backend::SelectUserPlayLogData& 
 
 void F02_ConsumeDetails::RefrishThis() {
     RebuildLabelBar();
-    if (auto* parent = timkAndK_Parent.Get()) MorvexaExtension::RefreshLayout(parent);
+    MarkRowsForLayout();
 }
 
 // ---- history ----

@@ -130,6 +130,7 @@ public:
 
 private:
     void ShowChart(DateTime start, DateTime end, std::vector<backend::RowsItem> rows);
+    void MarkRowsForLayout();
     void SortBy(const std::function<bool(const backend::LogListItem&, const backend::LogListItem&)>& less);
 };
 
