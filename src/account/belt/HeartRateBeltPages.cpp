@@ -67,6 +67,7 @@ void HeartRateTableForm::BlueTooth_OnFoundDeviceEvent(const std::string& addr, c
         if (auto* row = content->GetChild(i)->GetComponent<BluetoothItem>(); row && row->Data.addr == addr) return;
     engine::GameObject* copy = engine::Templates::Instantiate(*prefab, content);
     if (!copy) return;
+    copy->set_name("Belt_" + addr);  // one name per row, so each can be found
     copy->SetActive(true);
     auto* belt = GameEntry::BlueTooth.Get();
     const bool connected = belt && std::find(belt->ConnectedDevices.begin(), belt->ConnectedDevices.end(), addr) !=
