@@ -113,6 +113,7 @@ void SelectSexAndDateVIew::OnInit(const std::any& userData) {
 void SelectSexAndDateVIew::OnOpen(const std::any& userData) {
     UIViewForm::OnOpen(userData);
     isChangeDate = false;
+    SelectSportsView::ChosenPurposes.reset();
     if (auto* view = SelectTimeView.Get()) view->SetVisible(false);
     auto* user = GameEntry::UserData.Get();
     if (!user) return;
@@ -228,7 +229,10 @@ void SelectSportsView::SaveUserData() {
     auto* user = GameEntry::UserData.Get();
     if (!user) return;
     if (auto* list = ExperienceUIComp.Get()) user->SaveExperienceSports(list->GetValue());
-    if (auto* tiles = _sportPurposeUIComp.Get()) user->SaveSportPurpose(tiles->GetValue());
+    if (auto* tiles = _sportPurposeUIComp.Get()) {
+        ChosenPurposes = tiles->GetValue();
+        user->SaveSportPurpose(*ChosenPurposes);
+    }
 }
 
 void SelectSportsView::OnButtonClickMessage(const engine::UIButtonMessage& msg) {
@@ -268,8 +272,17 @@ void SetTargetView::ChangeForm() {
     auto* ui = GameEntry::UI.Get();
     auto* user = GameEntry::UserData.Get();
     if (!ui || !user) return;
+    std::vector<std::string> uuids;
+    if (SelectSportsView::ChosenPurposes) {
+        const auto options = user->GetSysSportPurpose();
+        for (int i : *SelectSportsView::ChosenPurposes)
+            if (options && i >= 0 && static_cast<size_t>(i) < options->sportPurposeItems.size())
+                uuids.push_back(options->sportPurposeItems[static_cast<size_t>(i)].uuid);
+    } else {
+        uuids = user->GetSportPurposeUUIDs();
+    }
     SearchUIMessage message(SearchUIMessage::Kind::CourseLabUUIDs, user->GetLocalization("Course recommendation"), "",
-                            user->GetSportPurposeUUIDs(), true);
+                            uuids, true);
     ui->OpenUIForm(UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_SearchResults),
                    MorvexaConfig::UIGroupName, message);
 }

@@ -2,7 +2,9 @@
 
 #include <any>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Slider.h"
@@ -88,6 +90,11 @@ private:
 // Step 3: sports experience and training purposes.
 class SelectSportsView : public UIViewForm {
 public:
+    // The purposes saved by this run of the set-up (none before step 3):
+    // the profile the app holds learns of them only at its next refresh,
+    // and the recommendations at the end must follow the new choice.
+    static inline std::optional<std::vector<int>> ChosenPurposes;
+
     engine::Weak<ExperienceSportsUIComp> ExperienceUIComp;
     engine::Weak<SportPurposeUIComp> _sportPurposeUIComp;
 

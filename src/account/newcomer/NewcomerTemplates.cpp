@@ -30,7 +30,7 @@ std::string L(const std::string& key) { return GameEntry::GetLocalText(key); }
 // question, and "NextStep" at the bottom. Returns the body between them.
 GameObject& StepPage(GameObject& root, int step, const std::string& question) {
     SetUpPage(root);
-    auto bar = AddTitleBar(root, L("Newcomer set-up") + "  " + std::to_string(step) + "/4");
+    auto bar = AddTitleBar(root, L("Newcomer set-up"));
     auto* skip = AddRect(*bar.root, "Skip");
     skip->SetPlacement({1, 0.5f}, {1, 0.5f}, {220, size::TitleBar}, {-110 - space::S, 0});
     skip->gameObject()->AddComponent<engine::Image>()->set_color({1, 1, 1, 0});
@@ -38,6 +38,8 @@ GameObject& StepPage(GameObject& root, int step, const std::string& question) {
     AddPlacedLabel(*skip->gameObject(), "Text", L("Skip"), TextRole::Body, color::TextSecondary, {0.5f, 0.5f}, {220, 60}, {});
     AddPlacedLabel(root, "Question", question, TextRole::Heading, color::TextPrimary, {0.5f, 1}, {984, 80},
           {0, -size::TitleBar - space::XL - 40});
+    AddPlacedLabel(root, "Step", std::to_string(step) + " / 4", TextRole::Caption, color::TextSecondary, {0.5f, 1},
+                   {984, 80}, {0, -size::TitleBar - space::XL - 40}, engine::TextAnchor::MiddleRight);
     AddPrimaryButton(root, "NextStep", L("Next"), {0, 0})
         ->GetComponent<RectTransform>()
         ->SetPlacement({0.5f, 0}, {0.5f, 0}, {size::ButtonWidth, size::ButtonHeight},
@@ -203,9 +205,9 @@ SetSliderValue* TargetSlider(GameObject& body, const std::string& name, const st
     fill->Stretch();
     MakeRounded(*fill->gameObject(), color::Primary, 8)->raycastTarget = false;
     auto* handleArea = AddRect(*sliderRect->gameObject(), "Handle Slide Area");
-    handleArea->Stretch(0, 0, 0, 0);
+    handleArea->Stretch(32, 0, 32, 0);
     auto* handle = AddRect(*handleArea->gameObject(), "Handle");
-    handle->set_sizeDelta({64, 64});
+    handle->set_sizeDelta({64, -16});  // the slider stretches it over its height
     auto* knob = MakeRounded(*handle->gameObject(), color::TextPrimary, 32);
     slider->fillRect = fill;
     slider->handleRect = handle;
