@@ -52,9 +52,9 @@ GameObject& StepPage(GameObject& root, int step, const std::string& question) {
 // ---- step 1 ----
 
 void BuildWheelRow(GameObject& root) {
-    root.ReplaceTransform<RectTransform>()->set_sizeDelta({200, 90});
+    root.ReplaceTransform<RectTransform>()->set_sizeDelta({260, 90});
     root.AddComponent<engine::Image>()->set_color({1, 1, 1, 0});
-    AddPlacedLabel(root, "Label", "", TextRole::Heading, color::TextPrimary, {0.5f, 0.5f}, {200, 90}, {});
+    AddLabel(root, "Label", "", TextRole::Heading, color::TextPrimary, engine::TextAnchor::MiddleCenter);
 }
 
 AreaPickerAdapter* Wheel(GameObject& parent, const std::string& name, float x, GameObject* rowTemplate) {

@@ -120,6 +120,13 @@ Page* BuildRankingPage(GameObject& root, const std::string& title, bool videoBoa
     ownRect->gameObject()->AddComponent<engine::Image>()->set_color(color::Surface);
     auto& own = *ownRect->gameObject();
     auto* mine = BuildLine(own, kOwnHeight / 2 + 24);
+    // "No ranking" and its translations are words, not a number: smaller,
+    // wrapped within the rank column.
+    if (auto* rank = mine->rankingText.Get()) {
+        rank->set_horizontalOverflow(engine::HorizontalWrapMode::Wrap);
+        theme::ApplyStyle(*rank, TextRole::Small);
+        rank->rectTransform()->set_sizeDelta({150, 90});
+    }
     const float nameX = space::PageMargin + 120 + space::M + 104 + space::M;
     auto* note = AddPlacedLabel(own, "outTop100", "", TextRole::Caption, color::TextSecondary, {0, 0}, {560, 44},
                        {nameX + 280, kOwnHeight / 2 - 36});
