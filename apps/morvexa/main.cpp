@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "battle/room/AgoraEngineComponent.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/App.h"
 #include "engine/core/Camera.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
     // Sound through the desktop's device; a headless run plays into the
     // null output, which keeps the course videos' clock.
     engine::Audio::Start(app, engine::Audio::Options{headless, {}});
+    // The own voice in a battle room comes from the desktop's microphone.
+    AgoraEngineComponent::MicrophoneInput = !headless;
     if (headless) {
         // A picture of each page the app reaches, so a run without a display
         // can still be looked at.

@@ -79,8 +79,15 @@ void AgoraEngineRTM::JoinChannel(const std::string& channelName) {
     lastChannelName_ = channelName;
     channelAttributes_.clear();
     engine::Log::Info("加入频道:" + channelName);
+    // The old object goes before the new one is made: the client makes one
+    // object per channel name, and a room joined again has the same name.
     if (channel_) channel_->Leave();
+    channel_.reset();
     channel_ = rtmClient_->CreateChannel(channelName);
+    if (!channel_) {
+        engine::Log::Warning("RTM channel not made: " + channelName);
+        return;
+    }
     HookChannel(*channel_);
     channel_->Join();
 }

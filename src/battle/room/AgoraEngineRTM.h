@@ -17,18 +17,28 @@
 
 namespace battle {
 
-// Handlers run in the order they were added.
+// Handlers run in the order they were added. A page that goes away takes
+// its handler out again with the id Add gave.
 template <class... Args>
 class RoomSubscribers {
 public:
-    void Add(std::function<void(Args...)> handler) { handlers_.push_back(std::move(handler)); }
+    using Id = uint64_t;
+    Id Add(std::function<void(Args...)> handler) {
+        handlers_.push_back({++lastId_, std::move(handler)});
+        return lastId_;
+    }
+    void Remove(Id id) {
+        std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+    }
+    size_t Count() const { return handlers_.size(); }
     void Raise(Args... args) const {
-        const auto handlers = handlers_;  // a handler may add another
-        for (const auto& h : handlers) h(args...);
+        const auto handlers = handlers_;  // a handler may add or remove another
+        for (const auto& h : handlers) h.second(args...);
     }
 
 private:
-    std::vector<std::function<void(Args...)>> handlers_;
+    std::vector<std::pair<Id, std::function<void(Args...)>>> handlers_;
+    Id lastId_ = 0;
 };
 
 class AgoraEngineRTM {

@@ -9,6 +9,7 @@
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
+#include "battle/room/AgoraEngineComponent.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/core/App.h"
 #include "engine/core/Camera.h"
@@ -137,6 +138,8 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         auto* replayView = engine::GameObject::Create("Replay Camera", app)->AddComponent<ReplayCameraComponent>();
         BuildReplayCameraView(*replayView);
         engine::GameObject::Create("Replay Record", app)->AddComponent<ReplayRecordVideo>();
+        // The room layer: logs in to the room service once the scene runs.
+        engine::GameObject::Create("AgoraEngine", app)->AddComponent<AgoraEngineComponent>();
     }
     // Share pictures of the last run: whoever received them has had them.
     if (kind == SceneKind::Start) BrakmoorShare::RemoveShareFiles();
@@ -201,6 +204,7 @@ void WireSeams() {
         GameEntry::MobileCallBack = fw::Registry::Get<MobileCallBackComponent>();
         GameEntry::ReplayCamera = fw::Registry::Get<ReplayCameraComponent>();
         GameEntry::Video = fw::Registry::Get<VideoManager>();
+        GameEntry::AgoraEngineComponent = fw::Registry::Get<AgoraEngineComponent>();
     };
     VideoDisplayGlue::Manager = []() -> IVideoManager* { return GameEntry::Video.Get(); };
     GameEntry::LocalTextSource = [](const std::string& key) {

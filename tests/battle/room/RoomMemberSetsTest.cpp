@@ -4,34 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/room/SetEvents.h"
+
 namespace {
 
 using battle::RoomMemberSets;
 using Ids = RoomMemberSets::Ids;
 
-struct Recorder {
-    explicit Recorder(RoomMemberSets& s) {
-        auto hook = [this](auto& subs, std::string name) {
-            subs.Add([this, name](const Ids& ids) {
-                std::string line = name;
-                for (int id : ids) line += " " + std::to_string(id);
-                events.push_back(line);
-            });
-        };
-        hook(s.OnJoin_AllMemberUserId, "+all");
-        hook(s.OnLeave_AllMemberUserId, "-all");
-        hook(s.OnJoin_BroadcasterMemberUserId, "+bc");
-        hook(s.OnLeave_BroadcasterMemberUserId, "-bc");
-        hook(s.OnJoin_AudienceMemberUserId, "+aud");
-        hook(s.OnLeave_AudienceMemberUserId, "-aud");
-    }
-    std::vector<std::string> Take() { return std::exchange(events, {}); }
-    std::vector<std::string> events;
-};
-
 TEST(RoomMemberSets, AudienceIsAllMinusBroadcastersAndFiresBeforeTheSetsOwnEvent) {
     RoomMemberSets s;
-    Recorder r(s);
+    room_test::SetEvents r(s);
     // An audience join: no broadcaster, the own id enters the audience with the members result.
     s.MembersResult({{"7", "room"}, {"8", "room"}});
     EXPECT_EQ(r.Take(), (std::vector<std::string>{"+aud 7 8", "+all 7 8"}));
@@ -55,7 +37,7 @@ TEST(RoomMemberSets, AudienceIsAllMinusBroadcastersAndFiresBeforeTheSetsOwnEvent
 
 TEST(RoomMemberSets, MemberIdsThatAreNoNumbersAreSkippedNotReadAsZero) {
     RoomMemberSets s;
-    Recorder r(s);
+    room_test::SetEvents r(s);
     s.MembersResult({{"guest", "room"}, {"5", "room"}});
     s.MemberJoined("x1");
     s.MemberLeft("");

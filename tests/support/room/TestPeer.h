@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/room/RTMMessages.h"
 #include "platform/room/RoomServiceConfig.h"
 #include "platform/room/RtcEngine.h"
 #include "platform/room/RtmClient.h"
@@ -51,6 +52,11 @@ public:
     bool JoinChannels(const std::string& channel, int videoRole);
     void LeaveChannels();
     bool SendChannelMessage(const std::string& text);
+    // A room message as the app writes it.
+    template <backend::JsonRecord T>
+    bool SendRoomMessage(battle::ERTM_Message_Type type, const T& body) {
+        return SendChannelMessage(battle::MakeRTMMessage(type, body));
+    }
 
     // A 320 x 240 test picture, pushed as the room page does (10 pixels
     // cropped at each edge, turned 180 degrees).
