@@ -92,7 +92,7 @@ void HeartRateTableForm::OnButtonClickMessage(const engine::UIButtonMessage& msg
     } else if (msg.ButtonName == "BluetoothHelp") {
         auto* user = GameEntry::UserData.Get();
         const std::string url = user ? user->GetH5_HeartRateBeltHelp().value_or("") : std::string();
-        PushAndOpen(UIFormAssetNames::H5, H5UIView::OpenH5Data(H5UIView::OpenH5Type::URL,
+        PushAndOpen(UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::H5), H5UIView::OpenH5Data(H5UIView::OpenH5Type::URL,
                                                                GameEntry::GetLocalText("Heart rate belt help"), url,
                                                                true));
     }

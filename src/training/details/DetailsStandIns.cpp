@@ -83,5 +83,7 @@ void DZ09_BattleDetails::SetOpenData(const DZ09OpenData& data) {
 void DetailsStandIns::Register() {
     Page(UIFormAssetNames::View_D03_1, "View_D03_1", UIDirection::Horizontal);
     Page(UIFormAssetNames::View_D09_1, "View_D09_1", UIDirection::Horizontal);
+    // The app registers the real leaderboard after these, in its place.
+    Page(UIFormAssetNames::UIView_F02_4_1_ScoreLeaderboard, "UIView_F02_4_1_ScoreLeaderboard", UIDirection::Vertical);
     Popup(DZ09_BattleDetails::PopupName, "DZ09_BattleDetails");
 }

@@ -10,7 +10,7 @@
 // Titled stand-ins for the pages and pop-ups the course pages lead to but
 // that are built later (the training pages and the battle pop-up), so every
 // button of the course pages visibly does something. Each goes when its
-// real page registers the same name.
+// real page registers the same name (the ranking page does so in the app).
 class StandInPage : public UIViewForm {
 public:
     std::string title;

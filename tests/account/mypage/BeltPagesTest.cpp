@@ -4,6 +4,7 @@
 #include "account/mypage/MyPageFixture.h"
 #include "engine/popup/PopupKit.h"
 #include "engine/popup/UIPopup.h"
+#include "shell/h5/H5UIView.h"
 #include "platform/ble/SimulatedBleCentral.h"
 #include "services/bluetooth/BluetoothComponent.h"
 #include "services/bluetooth/BluetoothItem.h"
@@ -125,6 +126,20 @@ TEST_F(BeltPagesTest, ScanListRowsOpenTheDevicePageWhichKeepsOneBeltConnected) {
     EXPECT_EQ(central->scans, 1);
     Shoot("belt_scan_list");
 
+    // The help page: the configured address, in a web page over the list.
+    home_test::RecorderPage::opens.clear();
+    ASSERT_TRUE(ui.Tap(PathOf(page->gameObject()) + "/TitleBar/BluetoothHelp"));
+    h.Step();
+    ASSERT_EQ(home_test::RecorderPage::opens.size(), 1u);
+    const auto& help = std::any_cast<const H5UIView::OpenH5Data&>(home_test::RecorderPage::opens[0].data);
+    EXPECT_EQ(help.Content, GameEntry::UserData->GetH5_HeartRateBeltHelp().value_or("?"));
+    EXPECT_EQ(help.OpenType, H5UIView::OpenH5Type::URL);
+    h.RunFor(0.5);  // (the belt component drops a scan asked within 0.1 s of a stop)
+    Back();
+    ASSERT_TRUE(h.RunUntil([&] { return page->RowCount() == 3; }, 6))
+        << page->RowCount() << " rows, " << central->scans << " scans, top " << Top();
+    EXPECT_EQ(central->scans, 2) << "covered and shown again: one more scan";
+
     ASSERT_TRUE(ui.Tap(RowPath(page, kA)));
     h.Step();
     auto* device = Device();
@@ -146,7 +161,7 @@ TEST_F(BeltPagesTest, ScanListRowsOpenTheDevicePageWhichKeepsOneBeltConnected) {
     ASSERT_TRUE(h.RunUntil([&] { return page->RowCount() == 3; }, 6));
     h.RunFor(1);
     EXPECT_EQ(page->RowCount(), 3);
-    EXPECT_EQ(central->scans, 2);
+    EXPECT_EQ(central->scans, 3);
     auto* rowA = engine::GameObject::Find(RowPath(page, kA))->parent()->GetComponent<BluetoothItem>();
     EXPECT_TRUE(rowA->connectImg->activeSelf()) << "the connected belt is marked";
 

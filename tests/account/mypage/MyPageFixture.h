@@ -28,7 +28,7 @@ protected:
         h.Step();
     }
     // A play log of `user` now (local time), `calories` and `minutes` long.
-    void AddPlay(const std::string& user, const std::string& video, int calories, int minutes, int score = 0) {
+    std::string AddPlay(const std::string& user, const std::string& video, int calories, int minutes, int score = 0) {
         static int seq = 0;
         ++seq;
         const std::time_t now = std::time(nullptr);
@@ -41,6 +41,7 @@ protected:
             "'', '{}')",
             {"play-" + std::to_string(seq), int64_t{seq}, user, std::string(when), static_cast<int64_t>(now), video,
              int64_t{minutes * 60}, int64_t{calories}, int64_t{score}});
+        return "play-" + std::to_string(seq);
     }
     template <class Form>
     Form* Open(const std::string& asset) {

@@ -126,6 +126,19 @@ TEST_F(RankingPagesTest, OwnRowCasesOfBothPages) {
     }
 }
 
+TEST_F(RankingPagesTest, TheVideoLeaderboardTakesAPlayIdForItsVideo) {
+    ASSERT_TRUE(EnterMain());
+    AddPlay("u00001", "video-sample-1", 10, 5, 300);
+    AddPlay("u00002", "video-other", 10, 5, 900);
+    const std::string play = AddPlay("user-1", "video-sample-1", 10, 5, 120);
+    auto* page = OpenPage<F02_4_1_Ranking>(kVideo, play);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->oSAListAdapter->Data()->Count(), 2) << "the two scores of the play's video";
+    EXPECT_EQ(page->myData->ranking(), "2");
+    EXPECT_EQ(page->myData->timeOrScore->text(), "120");
+    EXPECT_EQ(page->myData->bestScoreText->text(), L("Best Score"));
+}
+
 TEST_F(RankingPagesTest, OnlyTheLastWindowAsked_IsShownAndShareWaitsForAReply) {
     ASSERT_TRUE(EnterMain());
     SeedHundred();
