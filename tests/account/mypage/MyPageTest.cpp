@@ -220,6 +220,29 @@ TEST_F(MyPageTest, EachButtonReachesItsPage) {
     EXPECT_EQ(client->Count("getSharePictureByUserData"), before + 1);
 }
 
+TEST_F(MyPageTest, TheCoursePanelSnapsUpOverTheFiguresAndBackDown) {
+    AddFavourites(8);
+    ASSERT_TRUE(EnterMain());
+    auto* page = OpenMy();
+    ASSERT_NE(page, nullptr);
+    auto* panel = page->gameObject()->FindChild("CoursePanel")->GetComponent<engine::RectTransform>();
+    auto* up = page->gameObject()->FindChild("image")->GetComponent<engine::RectTransform>();
+    auto* down = page->gameObject()->FindChild("image1")->GetComponent<engine::RectTransform>();
+    const float listHeight = List(page)->GetComponent<engine::RectTransform>()->sizeDelta().y;
+    auto drag = [&](float dy) {
+        const auto from = *ui.ScreenPoint(Path(page, "CoursePanel/Handle"));
+        EXPECT_TRUE(ui.Drag(Path(page, "CoursePanel"), from + engine::Vec2{0, -30}, from + engine::Vec2{0, dy - 30}));
+        h.RunFor(0.6);
+    };
+    drag(300);  // a short pull is enough: it snaps the rest of the way
+    EXPECT_FLOAT_EQ(panel->anchoredPosition().y, up->anchoredPosition().y);
+    EXPECT_GT(List(page)->GetComponent<engine::RectTransform>()->sizeDelta().y, listHeight)
+        << "the list grows with the panel, to the page's bottom edge";
+    drag(-300);
+    EXPECT_FLOAT_EQ(panel->anchoredPosition().y, down->anchoredPosition().y);
+    EXPECT_FLOAT_EQ(List(page)->GetComponent<engine::RectTransform>()->sizeDelta().y, listHeight);
+}
+
 TEST_F(MyPageTest, ScreenshotShowsTheRingAndTheFigures) {
     AddFavourites(2);
     ASSERT_TRUE(EnterMain());
