@@ -37,9 +37,17 @@ void PoseAccess::CloseCamera() {
 }
 
 engine::TexturePtr PoseAccess::CameraTexture() {
+    if (CameraTextureOverride) return CameraTextureOverride();
     auto* c = Capture();
     auto* source = c ? c->camScreenController() : nullptr;
     return source ? source->GetWebCamTexture() : nullptr;
+}
+
+bool PoseAccess::CameraIsPlaying() {
+    if (CameraIsPlayingOverride) return CameraIsPlayingOverride();
+    auto* c = Capture();
+    auto* source = c ? c->camScreenController() : nullptr;
+    return source && source->isPlaying();
 }
 
 bool PoseAccess::Subscribe(int id, const fw::EventHandler& handler) {
@@ -58,4 +66,6 @@ void PoseAccess::ResetOverrides() {
     InitOverride = nullptr;
     GetPoseOverride = nullptr;
     CloseCameraOverride = nullptr;
+    CameraTextureOverride = nullptr;
+    CameraIsPlayingOverride = nullptr;
 }

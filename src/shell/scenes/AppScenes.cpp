@@ -9,6 +9,7 @@
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
+#include "battle/lobby/BattleLobbyPages.h"
 #include "battle/room/AgoraEngineComponent.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/core/App.h"
@@ -35,6 +36,7 @@
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIStack.h"
 #include "training/workout/WorkoutTemplates.h"
+#include "training/cinema/ARCoachPages.h"
 #include "shell/scenes/Procedures.h"
 #include "shell/scenes/ShellForms.h"
 #include "shell/deeplink/DeepLinkPageHandlers.h"
@@ -140,6 +142,8 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         engine::GameObject::Create("Replay Record", app)->AddComponent<ReplayRecordVideo>();
         // The room layer: logs in to the room service once the scene runs.
         engine::GameObject::Create("AgoraEngine", app)->AddComponent<AgoraEngineComponent>();
+        // Invitation links: the find page once the room service is logged in.
+        engine::GameObject::Create("DZ_DeepLinkAction", app)->AddComponent<DZ_DeepLinkAction>();
     }
     // Share pictures of the last run: whoever received them has had them.
     if (kind == SceneKind::Start) BrakmoorShare::RemoveShareFiles();
@@ -289,12 +293,17 @@ void RegisterAppScenes(engine::App& app) {
     CourseResolveC04::RegisterTemplate();
     D01_Form::RegisterTemplate();
     DetailsStandIns::Register();
+<<<<<<< HEAD
     // Before the settings and home templates, whose stand-ins of these
     // pages step aside for them.
     RegisterMyPageTemplates();
     RegisterHeartRateBeltTemplates();
     RegisterNewcomerTemplates();
     RegisterRankingTemplates();
+=======
+    // Before the tab bar's stand-ins: the lobby is the battle tab.
+    RegisterBattleLobbyTemplates();
+>>>>>>> main
     // Before the home templates: the settings area's "my" tab stand-in
     // (with its settings button) takes the place of the plain one.
     RegisterSettingTemplates();
@@ -302,6 +311,7 @@ void RegisterAppScenes(engine::App& app) {
     RegisterHomeTemplates();
     RegisterFitnessTemplates();
     RegisterResultsTemplates();
+    RegisterCinemaTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);

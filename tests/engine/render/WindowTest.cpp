@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Canvas.h"
@@ -140,3 +141,38 @@ TEST_F(WindowTest, ClosingQuitsAndOrientationRefitsTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FocusLog : engine::Component {
+    std::vector<bool> changes;
+    void OnApplicationFocus(bool focus) override { changes.push_back(focus); }
+};
+
+}  // namespace
+
+// The app has the focus while its window can be seen; a keyboard focus
+// moving to another window leaves it alone.
+TEST_F(WindowTest, MinimisingOrHidingTakesTheAppsFocusAndRestoringGivesItBack) {
+    auto* log = GameObject::Create("FocusLog")->AddComponent<FocusLog>();
+    app->Step();
+    auto windowEvent = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        Push(e);
+    };
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    app->Step();
+    EXPECT_TRUE(log->changes.empty()) << "another window took the keyboard: the page is still in view";
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    windowEvent(SDL_WINDOWEVENT_HIDDEN);
+    app->Step();
+    EXPECT_EQ(log->changes, std::vector<bool>{false}) << "one loss for both";
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    app->Step();
+    EXPECT_EQ(log->changes, std::vector<bool>{false});
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    app->Step();
+    EXPECT_EQ(log->changes, (std::vector<bool>{false, true}));
+}
