@@ -293,17 +293,14 @@ void RegisterAppScenes(engine::App& app) {
     CourseResolveC04::RegisterTemplate();
     D01_Form::RegisterTemplate();
     DetailsStandIns::Register();
-<<<<<<< HEAD
     // Before the settings and home templates, whose stand-ins of these
     // pages step aside for them.
     RegisterMyPageTemplates();
     RegisterHeartRateBeltTemplates();
     RegisterNewcomerTemplates();
     RegisterRankingTemplates();
-=======
     // Before the tab bar's stand-ins: the lobby is the battle tab.
     RegisterBattleLobbyTemplates();
->>>>>>> main
     // Before the home templates: the settings area's "my" tab stand-in
     // (with its settings button) takes the place of the plain one.
     RegisterSettingTemplates();

@@ -56,10 +56,6 @@ void Popup(const std::string& name, const std::string& title) {
         close->onClick.AddListener([self] {
             if (auto* p = self.Get()) p->Hide();
         });
-<<<<<<< HEAD
-        root.AddComponent<DZ09_BattleDetails>()->detail = engine::Weak<engine::Text>(detail);
-=======
->>>>>>> main
     };
     engine::PopupKit::Register(name, t);
 }
@@ -79,14 +75,8 @@ void StandInPage::OnReveal() {
 }
 
 void DetailsStandIns::Register() {
-<<<<<<< HEAD
-    Page(UIFormAssetNames::View_D03_1, "View_D03_1", UIDirection::Horizontal);
-    Page(UIFormAssetNames::View_D09_1, "View_D09_1", UIDirection::Horizontal);
-    // The app registers the real leaderboard after these, in its place.
-    Page(UIFormAssetNames::UIView_F02_4_1_ScoreLeaderboard, "UIView_F02_4_1_ScoreLeaderboard", UIDirection::Vertical);
-    Popup(DZ09_BattleDetails::PopupName, "DZ09_BattleDetails");
-=======
+    // The app registers the real leaderboard and belt pop-up after these,
+    // in their place.
     Page(UIFormAssetNames::UIView_F02_4_1_ScoreLeaderboard, "UIView_F02_4_1_ScoreLeaderboard", UIDirection::Vertical);
     Popup(BluetoothPopup, "UIPopup_D02_3");
->>>>>>> main
 }

@@ -8,9 +8,9 @@
 #include "shell/UIViewForm.h"
 
 // Titled stand-ins for the pages and pop-ups the course pages lead to but
-// that are built later (the training pages and the battle pop-up), so every
-// button of the course pages visibly does something. Each goes when its
-// real page registers the same name (the ranking page does so in the app).
+// that are built later (the training pages, the ranking page, the belt and
+// battle pop-ups), so every button of the course pages visibly does
+// something. Each goes when its real page registers the same name.
 class StandInPage : public UIViewForm {
 public:
     std::string title;
@@ -24,7 +24,6 @@ public:
 };
 
 struct DetailsStandIns {
-    // The belt pop-up (built with the belt pages).
     static constexpr const char* BluetoothPopup = "UIPopup_D02_3";
     // Registers every stand-in (pages under their asset paths, pop-ups by name).
     static void Register();
