@@ -74,9 +74,15 @@ TEST_F(NewcomerTest, StepsSaveWhatTheyAskAndSkipClosesTheStepsSoFar) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(Field(sent[0], "stature"), "1755");
     EXPECT_EQ(Field(sent[1], "weight"), "64200");
-    ASSERT_NE(Current<SelectSportsView>(), nullptr);
+    auto* step3 = Current<SelectSportsView>();
+    ASSERT_NE(step3, nullptr);
     h.RunFor(0.5);
     Shoot("newcomer_step3");
+    // The stored experience is the one choice on.
+    std::vector<int> on;
+    for (size_t i = 0; i < step3->ExperienceUIComp->toggles.size(); ++i)
+        if (step3->ExperienceUIComp->toggles[i]->isOn()) on.push_back(static_cast<int>(i));
+    EXPECT_EQ(on, std::vector<int>{GameEntry::UserData->GetExperienceSports()});
 
     // "Skip" on step 3 closes the three steps; what steps 1 and 2 saved stays.
     TapOnTop("TitleBar/Skip");
