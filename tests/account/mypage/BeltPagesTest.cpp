@@ -134,6 +134,13 @@ TEST_F(BeltPagesTest, ScanListRowsOpenTheDevicePageWhichKeepsOneBeltConnected) {
     const auto& help = std::any_cast<const H5UIView::OpenH5Data&>(home_test::RecorderPage::opens[0].data);
     EXPECT_EQ(help.Content, GameEntry::UserData->GetH5_HeartRateBeltHelp().value_or("?"));
     EXPECT_EQ(help.OpenType, H5UIView::OpenH5Type::URL);
+    ASSERT_NE(help.Content.find("/h5/heart-rate-belt-help"), std::string::npos);
+    httplib::Request request;  // and the stand-in serves that page
+    request.method = "GET";
+    request.path = "/h5/heart-rate-belt-help";
+    auto served = server->Dispatch(std::move(request));
+    EXPECT_EQ(served.status, 200);
+    EXPECT_NE(served.body.find("<h1>"), std::string::npos);
     h.RunFor(0.5);  // (the belt component drops a scan asked within 0.1 s of a stop)
     Back();
     ASSERT_TRUE(h.RunUntil([&] { return page->RowCount() == 3; }, 6))
