@@ -128,6 +128,12 @@ struct CanvasPainter::Impl {
         Color tint = g->tintColor();
         tint.a *= item.groupAlpha;
         if (tint.a <= 0) return;
+        // Emission brightens the colour (the raster clamps at white).
+        if (float emission = g->material().GetFloat("_Emission"); emission > 0) {
+            tint.r *= 1 + emission;
+            tint.g *= 1 + emission;
+            tint.b *= 1 + emission;
+        }
         const RasterTexture* tex = Prepare(g->mainTexture());
         const auto& v = mesh.vertices;
         const auto& idx = mesh.indices;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/canvas/EventSystem.h"
+#include "engine/canvas/Input.h"
 #include "engine/canvas/Screen.h"
 #include "engine/canvas/VertexHelper.h"
 #include "engine/core/App.h"
@@ -17,7 +18,10 @@ namespace engine {
 namespace {
 
 KeyCode MapKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return Input::KeyForChar(static_cast<char>('a' + (k - SDLK_a)));
+    if (k >= SDLK_0 && k <= SDLK_9) return Input::KeyForChar(static_cast<char>('0' + (k - SDLK_0)));
     switch (k) {
+        case SDLK_SPACE: return KeyCode::Space;
         case SDLK_RETURN: return KeyCode::Return;
         case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
         case SDLK_BACKSPACE: return KeyCode::Backspace;
@@ -190,7 +194,10 @@ bool Window::PumpEvents() {
                 break;
             case SDL_KEYDOWN: {
                 KeyCode k = MapKey(e.key.keysym.sym);
-                if (es && k != KeyCode::None) es->ProcessKey(k);
+                if (k == KeyCode::None) break;
+                // A held key repeats for the text fields, not for polling.
+                if (!e.key.repeat) Input::RecordKeyDown(k);
+                if (es) es->ProcessKey(k);
                 break;
             }
             default:

@@ -1,5 +1,6 @@
 #include "pose/pointer/PoseAccess.h"
 
+#include "engine/canvas/Input.h"
 #include "framework/EventComponent.h"
 #include "framework/FrameworkComponent.h"
 #include "pose/capture/ImageSource.h"
@@ -68,4 +69,16 @@ void PoseAccess::ResetOverrides() {
     CloseCameraOverride = nullptr;
     CameraTextureOverride = nullptr;
     CameraIsPlayingOverride = nullptr;
+}
+
+void PoseKeys::UseEngineKeys() {
+    KeyDownSource = [](PoseKey key) {
+        switch (key) {
+            case PoseKey::Return: return engine::Input::GetKeyDown(engine::KeyCode::Return);
+            case PoseKey::Space: return engine::Input::GetKeyDown(engine::KeyCode::Space);
+            case PoseKey::LeftArrow: return engine::Input::GetKeyDown(engine::KeyCode::Left);
+            case PoseKey::RightArrow: return engine::Input::GetKeyDown(engine::KeyCode::Right);
+        }
+        return false;
+    };
 }

@@ -34,4 +34,6 @@ enum class PoseKey { Return, Space, LeftArrow, RightArrow };
 struct PoseKeys {
     static inline std::function<bool(PoseKey)> KeyDownSource;
     static bool GetKeyDown(PoseKey key) { return KeyDownSource && KeyDownSource(key); }
+    // Plugs in the engine's key-downs (the window's keyboard, UiDriver).
+    static void UseEngineKeys();
 };

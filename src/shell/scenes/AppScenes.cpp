@@ -2,6 +2,8 @@
 #include "training/fitness/ShowSearchCourseUI.h"
 #include "training/home/HomeTemplates.h"
 #include "training/results/ResultsPages.h"
+#include "games/hub/GameScenes.h"
+#include "games/hub/HubPages.h"
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
@@ -12,6 +14,7 @@
 #include "battle/lobby/BattleLobbyPages.h"
 #include "battle/room/AgoraEngineComponent.h"
 #include "engine/canvas/EventSystem.h"
+#include "engine/canvas/Input.h"
 #include "engine/core/App.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
@@ -68,7 +71,7 @@
 
 namespace {
 
-enum class SceneKind { Start, Login, Main };
+enum class SceneKind { Start, Login, Main, GameMenu };
 
 void WireSocket(WebSocketMessageComponent& socket) {
     socket.userData.GetLoginToken = []() -> std::optional<std::string> {
@@ -211,6 +214,8 @@ void WireSeams() {
         GameEntry::AgoraEngineComponent = fw::Registry::Get<AgoraEngineComponent>();
     };
     VideoDisplayGlue::Manager = []() -> IVideoManager* { return GameEntry::Video.Get(); };
+    // The room layer's member dump, a developer key.
+    AgoraEngineComponent::ReturnKeyDown = [] { return engine::Input::GetKeyDown(engine::KeyCode::Return); };
     GameEntry::LocalTextSource = [](const std::string& key) {
         auto* store = GameEntry::UserData.Get();
         return store ? store->GetLocalization(key) : key;
@@ -304,6 +309,10 @@ void RegisterAppScenes(engine::App& app) {
     // Before the home templates: the settings area's "my" tab stand-in
     // (with its settings button) takes the place of the plain one.
     RegisterSettingTemplates();
+    // Before the home templates too: the games hub takes the games tab's
+    // stand-in's place.
+    RegisterGamesHubTemplates();
+    RegisterGameScenes(app);
     // The base page with the tab bar, the home tab and the course pages.
     RegisterHomeTemplates();
     RegisterFitnessTemplates();
@@ -336,10 +345,17 @@ void RegisterAppScenes(engine::App& app) {
                     // is answered 401, which is no reason for a pop-up.
                     engine::GameObject::Create("LogoutListen")->AddComponent<LogoutListen>();
                     break;
+                case SceneKind::GameMenu:
+                    // The games without the app's pages: the pose and the menu.
+                    engine::GameObject::Create("Pose Control")->AddComponent<Morvexa::PoseControlComponent>();
+                    procedures->AddProcedure<IntoGameMenuProcedure>();
+                    procedures->SetEntrance<IntoGameMenuProcedure>();
+                    break;
             }
         };
     };
     app.Scenes().Register("Start", build(SceneKind::Start));
     app.Scenes().Register("Login", build(SceneKind::Login));
     app.Scenes().Register("Main", build(SceneKind::Main));
+    app.Scenes().Register(kGameMenuSceneName, build(SceneKind::GameMenu));
 }

@@ -10,6 +10,7 @@
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/canvas/Image.h"
+#include "engine/canvas/Input.h"
 #include "engine/canvas/InputField.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Screen.h"
@@ -120,6 +121,28 @@ TEST_F(WindowTest, AResizedWindowKeepsThePagesShapeAndInputFollowsTheScreen) {
     Click(50, 600 - 230);  // in the left bar: the screen's x would be -50
     app->Step();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowTest, KeysGoDownForTheFrameThatPolledThemAndRepeatsDoNotCount) {
+    struct Key { SDL_Keycode sym; bool repeat; };
+    auto press = [](Key k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k.sym;
+        e.key.repeat = k.repeat ? 1 : 0;
+        Push(e);
+    };
+    press({SDLK_q, false});
+    press({SDLK_7, false});
+    press({SDLK_SPACE, false});
+    app->Step();
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Q));
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Alpha7));
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Space));
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::W));
+    press({SDLK_q, true});  // held: the system repeats it
+    app->Step();
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Q));
 }
 
 TEST_F(WindowTest, ClosingQuitsAndOrientationRefitsTheWindow) {
