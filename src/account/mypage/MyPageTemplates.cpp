@@ -28,14 +28,6 @@ constexpr float kRowHeight = 470;
 std::string L(const std::string& key) { return GameEntry::GetLocalText(key); }
 
 
-// A block of the page's column, `height` high.
-GameObject& Block(GameObject& column, const std::string& name, float height) {
-    auto* rect = AddRect(column, name);
-    rect->set_sizeDelta({0, height});
-    rect->gameObject()->AddComponent<engine::LayoutElement>()->set_preferredHeight(height);
-    return *rect->gameObject();
-}
-
 engine::Text* Label(GameObject& parent, const std::string& name, const std::string& text, TextRole role,
                     engine::Color colour, engine::TextAnchor align, Vec2 anchorAt, Vec2 size, Vec2 pos) {
     return AddPlacedLabel(parent, name, text, role, colour, anchorAt, size, pos, align);
@@ -107,7 +99,7 @@ void BuildMyPage(GameObject& root) {
                              static_cast<int>(space::S), static_cast<int>(space::S)});
 
     // Who: photo, name, the way to the personal data.
-    auto& who = Block(*content, "UserData", 200);
+    auto& who = AddBlock(*content, "UserData", 200);
     auto* photoRect = AddRect(who, "Photo");
     photoRect->SetPlacement({0, 0.5f}, {0, 0.5f}, {168, 168}, {84, 0});
     MakeRounded(*photoRect->gameObject(), color::SurfaceHigh, 84)->raycastTarget = false;
@@ -129,7 +121,7 @@ void BuildMyPage(GameObject& root) {
 
     // This week: the ring against the targets, the rank, today's calories,
     // this week's training days, the way to the targets.
-    auto& week = Block(*content, "FitnessRanking", 420);
+    auto& week = AddBlock(*content, "FitnessRanking", 420);
     MakeRounded(week, color::Surface, radius::Large);
     auto* ringRect = AddRect(week, "Ring");
     ringRect->SetPlacement({0, 0.5f}, {0, 0.5f}, {270, 270}, {space::L + 150, 40});
@@ -189,7 +181,7 @@ void BuildMyPage(GameObject& root) {
           engine::TextAnchor::MiddleLeft, {0, 0}, {260, 44}, {130, 40});
 
     // All time: calories, and time, days and streak below.
-    auto& all = Block(*content, "HistoricalData", 330);
+    auto& all = AddBlock(*content, "HistoricalData", 330);
     MakeRounded(all, color::Surface, radius::Large);
     page->historicalData.panel = &all;
     Label(all, "Caption", L("Total calories (kcal)"), TextRole::Caption, color::TextSecondary,

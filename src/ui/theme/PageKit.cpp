@@ -186,8 +186,6 @@ engine::Image* SetUpPage(GameObject& root, Color background) {
     return image;
 }
 
-RectTransform* AddRect(GameObject& parent, const std::string& name) { return Child(parent, name); }
-
 engine::Text* AddPlacedLabel(GameObject& parent, const std::string& name, const std::string& text, TextRole role,
                              Color colour, Vec2 anchor, Vec2 labelSize, Vec2 pos, engine::TextAnchor align) {
     auto* t = AddLabel(parent, name, text, role, colour, align);

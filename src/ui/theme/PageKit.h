@@ -43,8 +43,6 @@ engine::Image* SetUpPage(engine::GameObject& root, engine::Color background = co
 engine::Text* AddLabel(engine::GameObject& parent, const std::string& name, const std::string& text, TextRole role,
                        engine::Color colour = color::TextPrimary,
                        engine::TextAnchor anchor = engine::TextAnchor::MiddleLeft);
-// An empty rectangle child `name` of `parent` (to place and fill).
-engine::RectTransform* AddRect(engine::GameObject& parent, const std::string& name);
 // A label `labelSize` big with its centre at `pos` from the point `anchor`
 // of `parent` (0..1 on both axes).
 engine::Text* AddPlacedLabel(engine::GameObject& parent, const std::string& name, const std::string& text,
