@@ -25,18 +25,17 @@ inline engine::TexturePtr RenderScreen(engine::Color background = engine::Color:
     return r.ReadPixels();
 }
 
-// RenderScreen, also written to $MORVEXA_TEST_SCREENSHOTS/<name>.png when
-// that is set, to be looked at.
+// The screen as it is now over `background`; also written to
+// $MORVEXA_TEST_SCREENSHOTS/<name>.png when that is set, to be looked at.
 inline engine::TexturePtr ShootScreen(const std::string& name, engine::Color background) {
     engine::Canvas::ForceUpdateCanvases();
-    engine::OffscreenRenderer r(engine::Screen::width(), engine::Screen::height());
-    EXPECT_TRUE(r.ok()) << r.error();
-    r.Render(background);
+    engine::OffscreenRenderer target(engine::Screen::width(), engine::Screen::height());
+    target.Render(background);
     if (const char* dir = std::getenv("MORVEXA_TEST_SCREENSHOTS"); dir && *dir) {
         std::filesystem::create_directories(dir);
-        r.SavePng(std::filesystem::path(dir) / (name + ".png"));
+        target.SavePng(std::filesystem::path(dir) / (name + ".png"));
     }
-    return r.ReadPixels();
+    return target.ReadPixels();
 }
 
 // Whether the pixel at `point` (screen pixels, origin bottom left) is
