@@ -569,6 +569,18 @@ void RegisterProfileRoutes(BackendServer& server, ProfileRoutesOptions options) 
         c.Ok();
     });
     server.Post("/vask-api/user/online-time/insertUserOnlineTime", TokenRule::Public, with(InsertUserOnlineTime));
+    // The belt help page the system configuration points at.
+    server.Get("/h5/heart-rate-belt-help", TokenRule::Public, [](BackendCall& c) {
+        c.Raw(200,
+              "<!doctype html><html><head><meta charset=\"utf-8\"><title>Heart rate belt</title></head><body>"
+              "<h1>Pairing a heart rate belt</h1><ol>"
+              "<li>Wet the belt's electrodes and wear it just below the chest.</li>"
+              "<li>Switch on Bluetooth and open My &gt; Settings &gt; Personal information &gt; Heart rate belt.</li>"
+              "<li>Tap the belt in the list; the page shows your heart rate once it is connected.</li>"
+              "<li>No belt in the list? Move closer, or take the belt off and put it on again to wake it.</li>"
+              "</ol><p>The belt stays connected while you train; pairing another belt replaces it.</p></body></html>",
+              "text/html; charset=utf-8");
+    });
 }
 
 }  // namespace servers

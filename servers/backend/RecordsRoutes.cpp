@@ -548,8 +548,12 @@ void UserRank(BackendCall& c) {
 }
 
 void VideoRank(BackendCall& c) {
-    const std::string video = c.Param("videoUuid");
+    std::string video = c.Param("videoUuid");
     if (video.empty()) return c.Fail(kBadRequest, "videoUuid is required");
+    // The workout result page asks with a play's id: rank that play's video.
+    if (auto play = c.server.Db()->Query("SELECT video_uuid FROM play_logs WHERE uuid = ?", {video});
+        play && !play->empty())
+        video = Database::Text((*play)[0][0]);
     auto window = WindowParams(c);
     if (!window) return;
     auto rows = c.server.Db()->Query("SELECT user_uuid, MAX(total_score), MAX(created_at) FROM play_logs WHERE "

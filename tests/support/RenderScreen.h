@@ -38,6 +38,15 @@ inline engine::TexturePtr ShootScreen(const std::string& name, engine::Color bac
     return target.ReadPixels();
 }
 
+// Whether the pixel at `point` (screen pixels, origin bottom left) is
+// within `tolerance` of `colour` in each channel.
+inline bool PixelNear(const engine::TexturePtr& picture, engine::Vec2 point, engine::Color colour, int tolerance = 16) {
+    auto p = picture->GetPixel(static_cast<int>(point.x), picture->Height() - 1 - static_cast<int>(point.y));
+    auto byte = [](float v) { return static_cast<int>(v * 255 + 0.5f); };
+    return std::abs(p.r - byte(colour.r)) <= tolerance && std::abs(p.g - byte(colour.g)) <= tolerance &&
+           std::abs(p.b - byte(colour.b)) <= tolerance;
+}
+
 // An object's rectangle on the screen, in pixels from the bottom left.
 struct ScreenBox {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -61,6 +61,10 @@
 #include "training/details/CourseDetailsC04.h"
 #include "training/details/CourseResolveC04.h"
 #include "training/details/DetailsStandIns.h"
+#include "account/mypage/MypageF01.h"
+#include "account/belt/HeartRateBeltPages.h"
+#include "account/newcomer/NewcomerPages.h"
+#include "account/rankings/RankingPages.h"
 #include "training/modes/D01_Form.h"
 #include "training/video/VideoManager.h"
 #include "training/replay/ReplayCameraView.h"
@@ -253,6 +257,27 @@ void WireSeams() {
         BrakmoorShare::ShareURLWithText(text, url);
     };
     GameEntry::Share.shareImage = [](const std::string& bytes) { BrakmoorShare::ShareImage(bytes); };
+    // The share pictures the server draws, by the name of the call.
+    GameEntry::Share.requestSharePicture = [](const std::string& call, const std::vector<std::string>& args,
+                                              std::function<void(const backend::ImageResponseData&)> ok,
+                                              std::function<void(const backend::ResponseData&)> fail) {
+        auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
+        if (call == "SharePictureByUserData")
+            MorvexaWebAPIMessages::SharePictureByUserData(std::move(ok), std::move(fail));
+        else if (call == "SharePictureByUserHistoryData")
+            MorvexaWebAPIMessages::SharePictureByUserHistoryData(arg(0), arg(1), std::move(ok), std::move(fail));
+        else if (call == "SharePictureByUserTimeRankingData")
+            MorvexaWebAPIMessages::SharePictureByUserTimeRankingData(arg(0), arg(1), std::move(ok), std::move(fail));
+        else if (call == "SharePictureBySettleIntelligentModelData")
+            MorvexaWebAPIMessages::SharePictureBySettleIntelligentModelData(arg(0), arg(1), std::move(ok),
+                                                                            std::move(fail));
+        else if (fail) {
+            backend::ResponseData none;
+            none.code = -1;
+            none.msg = "Request Fail!";
+            fail(none);
+        }
+    };
     MobPushTool::ListenForLeavingAccount();
     BuriedPoint::ListenForLeavingAccount();
     MemberNumberPop_Call::Bridge = []() -> IScreenCastBridge* {
@@ -285,6 +310,12 @@ void RegisterAppScenes(engine::App& app) {
     RegisterMessageTemplates();
     RegisterHelpTemplates();
     RegisterFeedbackTemplates();
+    // Before the settings and home templates, whose stand-ins of these
+    // pages step aside for them.
+    RegisterMyPageTemplates();
+    RegisterHeartRateBeltTemplates();
+    RegisterNewcomerTemplates();
+    RegisterRankingTemplates();
     // Before the tab bar's stand-ins: the lobby is the battle tab.
     RegisterBattleLobbyTemplates();
     // Before the home templates: the settings area's "my" tab stand-in

@@ -75,6 +75,8 @@ void StandInPage::OnReveal() {
 }
 
 void DetailsStandIns::Register() {
+    // The app registers the real leaderboard and belt pop-up after these,
+    // in their place.
     Page(UIFormAssetNames::UIView_F02_4_1_ScoreLeaderboard, "UIView_F02_4_1_ScoreLeaderboard", UIDirection::Vertical);
     Popup(BluetoothPopup, "UIPopup_D02_3");
 }

@@ -1,6 +1,14 @@
 #include "ui/lists/MorvexaOSAListAdapter.h"
 
+#include "engine/core/App.h"
 #include "engine/core/Log.h"
+
+namespace {
+double Now() {
+    auto* app = engine::App::Current();
+    return app ? app->time().unscaledTime : 0;
+}
+}  // namespace
 
 void MyListItemViewsHolder::CollectViews() {
     if (auto* go = root()) {
@@ -23,6 +31,10 @@ void MorvexaOSAListAdapter::FetchDone::operator()(std::nullptr_t, bool loadedAll
     if (auto* adapter = adapter_.Get()) adapter->OnFetched(fetchId_, std::nullopt, typeid(void), loadedAll);
 }
 
+void MorvexaOSAListAdapter::FetchDone::Failed() const {
+    if (auto* adapter = adapter_.Get()) adapter->OnFetchFailed(fetchId_);
+}
+
 bool MorvexaOSAListAdapter::Accepts(const std::type_info& type) {
     if (!recordType_) recordType_ = std::type_index(type);
     if (*recordType_ == std::type_index(type)) return true;
@@ -42,6 +54,8 @@ void MorvexaOSAListAdapter::ReSetOSA() {
     ++fetchId_;
     _Fetching = false;
     _LoadedAll = false;
+    retry_.Succeeded();
+    retryAt_ = -1;
 }
 
 void MorvexaOSAListAdapter::ClearData() { ResetItems(0); }
@@ -64,6 +78,10 @@ void MorvexaOSAListAdapter::UpdateViewsHolder(engine::BaseItemViewsHolder& holde
 }
 
 void MorvexaOSAListAdapter::PostUpdate() {
+    if (_Fetching && retryAt_ >= 0 && Now() >= retryAt_) {
+        retryAt_ = -1;
+        _Fetching = false;
+    }
     if (!IsInitialized() || _Fetching || _LoadedAll || !StartFeach) return;
     int below = data_.Count();
     if (VisibleItemsCount() > 0) below = data_.Count() - (GetItemViewsHolder(VisibleItemsCount() - 1)->ItemIndex + 1);
@@ -84,4 +102,14 @@ void MorvexaOSAListAdapter::OnFetched(std::uint64_t fetchId, std::optional<std::
     if (records && Accepts(type)) data_.InsertItemsAtEnd(std::move(*records));
     _Fetching = false;
     _LoadedAll = loadedAll;
+    retry_.Succeeded();
+    retryAt_ = -1;
+}
+
+void MorvexaOSAListAdapter::OnFetchFailed(std::uint64_t fetchId) {
+    if (fetchId != fetchId_ || !_Fetching || retryAt_ >= 0) {
+        engine::Log::Debug("MorvexaOSAListAdapter: dropped a failure of an earlier fetch", "UI");
+        return;
+    }
+    retryAt_ = Now() + retry_.NextFailure();
 }

@@ -11,6 +11,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/recycler/RecyclingList.h"
+#include "ui/lists/PageRetryDelay.h"
 
 // One record of the generic paged list: whatever the page lists (a course,
 // a ranking line, a message, a room...). Rows test its type themselves.
@@ -76,6 +77,12 @@ public:
             }
         }
         void operator()(std::nullptr_t, bool loadedAll) const;
+        // The page could not be fetched: no records, and the fetch ends only
+        // after a growing wait (1 s doubling to 30 s, back to 1 s after a
+        // page or a reset), so the adapter asks for the same page again then
+        // and never every frame. Lists that keep a failed fetch pending
+        // until their next reset simply never call this.
+        void Failed() const;
 
     private:
         friend class MorvexaOSAListAdapter;
@@ -142,10 +149,14 @@ private:
     bool Accepts(const std::type_info& type);
     void OnFetched(std::uint64_t fetchId, std::optional<std::vector<MyListItemModel>> records,
                    const std::type_info& type, bool loadedAll);
+    void OnFetchFailed(std::uint64_t fetchId);
 
     engine::SimpleDataHelper<MyListItemModel> data_{*this};
     std::optional<std::type_index> recordType_;
     // Tags each fetch; a completion whose tag is not the running fetch's
     // (an earlier reset, or a second call) is ignored.
     std::uint64_t fetchId_ = 0;
+    PageRetryDelay retry_;
+    // Unscaled time at which a failed fetch ends; negative while none waits.
+    double retryAt_ = -1;
 };

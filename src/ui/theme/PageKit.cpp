@@ -186,6 +186,13 @@ engine::Image* SetUpPage(GameObject& root, Color background) {
     return image;
 }
 
+engine::Text* AddPlacedLabel(GameObject& parent, const std::string& name, const std::string& text, TextRole role,
+                             Color colour, Vec2 anchor, Vec2 labelSize, Vec2 pos, engine::TextAnchor align) {
+    auto* t = AddLabel(parent, name, text, role, colour, align);
+    t->rectTransform()->SetPlacement(anchor, anchor, labelSize, pos);
+    return t;
+}
+
 engine::Text* AddLabel(GameObject& parent, const std::string& name, const std::string& text, TextRole role,
                        Color colour, engine::TextAnchor anchor) {
     RectTransform* rect = Child(parent, name);

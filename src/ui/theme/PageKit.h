@@ -43,6 +43,11 @@ engine::Image* SetUpPage(engine::GameObject& root, engine::Color background = co
 engine::Text* AddLabel(engine::GameObject& parent, const std::string& name, const std::string& text, TextRole role,
                        engine::Color colour = color::TextPrimary,
                        engine::TextAnchor anchor = engine::TextAnchor::MiddleLeft);
+// A label `labelSize` big with its centre at `pos` from the point `anchor`
+// of `parent` (0..1 on both axes).
+engine::Text* AddPlacedLabel(engine::GameObject& parent, const std::string& name, const std::string& text,
+                             TextRole role, engine::Color colour, engine::Vec2 anchor, engine::Vec2 labelSize,
+                             engine::Vec2 pos, engine::TextAnchor align = engine::TextAnchor::MiddleLeft);
 // An icon glyph of `iconSize` centred on `pos` in a square child `name`.
 engine::Text* AddIcon(engine::GameObject& parent, const std::string& name, std::string_view icon,
                       float iconSize = size::Icon, engine::Color colour = color::TextPrimary, engine::Vec2 pos = {});

@@ -316,3 +316,55 @@ TEST_F(ListsFixture, PlayerIconRowsAskForTheirPictureOnEveryBind) {
     EXPECT_EQ(asked, (std::vector<std::string>{"u0", "u1", "u2", "u3"}));
     MorvexaOSA::DefaultWebImage = nullptr;
 }
+
+// A failed page ends its fetch only after 1 s, then 2 s, ... (never every
+// frame), the same page is asked again, and a page or a reset brings the
+// wait back to 1 s; a failure or page of a fetch from before a reset is
+// dropped.
+TEST_F(PagedListTest, AFailedPageIsAskedAgainAfterAGrowingWait) {
+    app->Step();
+    ASSERT_EQ(fetches, 1);
+    // Counts the fetches made within `seconds` of virtual time.
+    auto fetchesWithin = [&](double seconds) {
+        const int before = fetches;
+        app->RunFor(seconds, 0.05f);
+        return fetches - before;
+    };
+    pending.back().Failed();
+    pending.clear();
+    EXPECT_EQ(fetchesWithin(0.9), 0) << "not before 1 s";
+    EXPECT_EQ(fetchesWithin(0.2), 1);
+    pending.back().Failed();
+    pending.clear();
+    EXPECT_EQ(fetchesWithin(1.9), 0) << "then not before 2 s";
+    EXPECT_EQ(fetchesWithin(0.2), 1);
+    EXPECT_TRUE(list->_Fetching);
+    EXPECT_EQ(list->Data()->Count(), 0) << "a failure adds no rows";
+
+    // A page brings the wait back to 1 s.
+    Answer(2);
+    app->Step();
+    ASSERT_EQ(fetches, 4) << "two rows: the next page at once";
+    pending.back().Failed();
+    pending.clear();
+    EXPECT_EQ(fetchesWithin(0.9), 0);
+    EXPECT_EQ(fetchesWithin(0.2), 1);
+
+    // A reset while a failed fetch waits: the wait goes, and neither the
+    // old failure nor a late page of the old fetch counts.
+    auto old = pending.back();
+    pending.clear();
+    old.Failed();
+    list->ReSetOSA();
+    app->Step();
+    ASSERT_EQ(fetches, 6) << "the first page at once after the reset";
+    auto records = Records(100, 3);
+    old(&records, false);
+    old.Failed();
+    EXPECT_EQ(list->Data()->Count(), 0);
+    EXPECT_TRUE(list->_Fetching);
+    Answer(6, true);
+    app->Step();
+    EXPECT_EQ(list->Data()->Count(), 6);
+    EXPECT_FALSE(list->_Fetching);
+}
