@@ -1,0 +1,42 @@
+#pragma once
+
+// The developer scenes: built in code, opened by no page, started with the
+// app's --dev-scene NAME; --dev-panels adds the room test panels to a
+// normal run.
+
+#include <string>
+#include <vector>
+
+namespace engine {
+class App;
+class GameObject;
+}  // namespace engine
+
+namespace devtests {
+
+struct DevOptions {
+    // The messaging project's App ID and login token: launch options or
+    // $MORVEXA_RTM_APP_ID / $MORVEXA_RTM_TOKEN, empty by default.
+    std::string appId;
+    std::string token;
+    // The test room service the messaging sample posts its room to.
+    std::string testRoomAddress = "http://127.0.0.1:8108";
+};
+
+// The scene names, in the order --dev-scene list prints them.
+std::vector<std::string> DevSceneNames();
+bool IsDevScene(const std::string& name);
+// Registers every developer scene with the app's scene manager.
+void RegisterDevScenes(engine::App& app, const DevOptions& options);
+// Fills the empty fields of `options` from the environment.
+void ReadDevEnvironment(DevOptions& options);
+
+// The panels named in `list` ("RTMTest,RTCTest") on one object kept across
+// scene loads; false (nothing made) when a name is unknown.
+bool AddDevPanels(const std::string& list, std::string* unknown = nullptr);
+
+// Builds the messaging sample under `root` (a scene's object); exposed so
+// tests build it on a fake client factory.
+engine::GameObject* BuildMessagingScene(const DevOptions& options);
+
+}  // namespace devtests
