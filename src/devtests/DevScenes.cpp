@@ -115,7 +115,7 @@ void ReadDevEnvironment(DevOptions& options) {
     if (const char* v = std::getenv("MORVEXA_TEST_ROOM_ADDRESS"); v && *v) options.testRoomAddress = v;
 }
 
-engine::GameObject* BuildMessagingScene(const DevOptions& options) {
+quick::MessageManager* BuildMessagingScene(const DevOptions& options, quick::MessageManager::ClientFactory makeClient) {
     auto* canvas = BaseCanvas("Canvas");
     auto* user = AddField(canvas, "UserName", "user name", 40, 30, 360);
     AddButton(canvas, "Login", 420, 30, 160);
@@ -153,7 +153,7 @@ engine::GameObject* BuildMessagingScene(const DevOptions& options) {
     manager->appId = options.appId;
     manager->token = options.token;
     manager->testRoomAddress = options.testRoomAddress;
-    manager->makeClient = RoomServiceClient;
+    manager->makeClient = makeClient ? std::move(makeClient) : quick::MessageManager::ClientFactory(RoomServiceClient);
     manager->userNameInput = user;
     manager->channelNameInput = channel;
     manager->channelMsgInputBox = channelMsg;
@@ -174,7 +174,7 @@ engine::GameObject* BuildMessagingScene(const DevOptions& options) {
     wire("Send", &quick::MessageManager::SendMessageToChannel);
     wire("SendPeer", &quick::MessageManager::SendPeerMessage);
     managerObject->SetActive(true);
-    return managerObject;
+    return manager;
 }
 
 void RegisterDevScenes(engine::App& app, const DevOptions& options) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "devtests/Messaging.h"
+
 namespace engine {
 class App;
 class GameObject;
@@ -35,8 +37,10 @@ void ReadDevEnvironment(DevOptions& options);
 // scene loads; false (nothing made) when a name is unknown.
 bool AddDevPanels(const std::string& list, std::string* unknown = nullptr);
 
-// Builds the messaging sample under `root` (a scene's object); exposed so
-// tests build it on a fake client factory.
-engine::GameObject* BuildMessagingScene(const DevOptions& options);
+// Builds the messaging sample into the active scene and returns its
+// controller; the client comes from `makeClient` (tests give the in-process
+// service's), by default the room service's over WebSockets.
+io::agora::rtm::quickstart::MessageManager* BuildMessagingScene(
+    const DevOptions& options, io::agora::rtm::quickstart::MessageManager::ClientFactory makeClient = {});
 
 }  // namespace devtests
