@@ -5,6 +5,8 @@
 
 #include "devtests/Messaging.h"
 #include "devtests/RoomPanels.h"
+#include "devtests/Scroll.h"
+#include "engine/canvas/Mask.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/EventSystem.h"
@@ -99,7 +101,33 @@ std::unique_ptr<platform::RtmClient> RoomServiceClient(const std::string& appId)
 
 }  // namespace
 
-std::vector<std::string> DevSceneNames() { return {"DevMessaging"}; }
+std::vector<std::string> DevSceneNames() { return {"DevMessaging", "DevScroll"}; }
+
+Scroll* BuildScrollScene() {
+    auto* canvas = BaseCanvas("Canvas");
+    auto* view = engine::GameObject::Create("Viewport", canvas);
+    TopLeft(view, 340, 60, 600, 600);
+    view->AddComponent<engine::Image>()->set_color(engine::Color{1, 1, 1, 1});
+    view->AddComponent<engine::RectMask2D>();
+    auto* content = engine::GameObject::Create("Content", view);
+    // Anchored at the viewport's top: local y 0 shows the content's top.
+    auto* contentRect = engine::EnsureRectTransform(content);
+    contentRect->SetPlacement({0, 1}, {1, 1}, {0, 1800}, {0, 0});
+    contentRect->set_pivot({0.5f, 1});
+    for (int i = 0; i < 30; ++i) {
+        auto* row = engine::GameObject::Create("Row" + std::to_string(i), content);
+        TopLeft(row, 10, 10 + 60.0f * static_cast<float>(i), 580, 50);
+        row->AddComponent<engine::Image>()->set_color(i % 2 ? engine::Color{0.86f, 0.9f, 0.97f, 1}
+                                                            : engine::Color{0.93f, 0.95f, 0.99f, 1});
+        row->GetComponent<engine::Image>()->raycastTarget = false;
+        AddText(row, "Text", "Row " + std::to_string(i + 1), 22, engine::TextAnchor::MiddleLeft);
+    }
+    auto* scroll = view->AddComponent<Scroll>();
+    scroll->viewport = engine::EnsureRectTransform(view);
+    scroll->content = contentRect;
+    scroll->scrollSensitivity = 1;
+    return scroll;
+}
 
 bool IsDevScene(const std::string& name) {
     for (const auto& n : DevSceneNames())
@@ -179,6 +207,7 @@ quick::MessageManager* BuildMessagingScene(const DevOptions& options, quick::Mes
 
 void RegisterDevScenes(engine::App& app, const DevOptions& options) {
     app.Scenes().Register("DevMessaging", [options](engine::Scene&) { BuildMessagingScene(options); });
+    app.Scenes().Register("DevScroll", [](engine::Scene&) { BuildScrollScene(); });
 }
 
 bool AddDevPanels(const std::string& list, std::string* unknown) {

@@ -43,4 +43,8 @@ bool AddDevPanels(const std::string& list, std::string* unknown = nullptr);
 io::agora::rtm::quickstart::MessageManager* BuildMessagingScene(
     const DevOptions& options, io::agora::rtm::quickstart::MessageManager::ClientFactory makeClient = {});
 
+class Scroll;
+// The inertial scroll view over 30 rows; returns the view.
+Scroll* BuildScrollScene();
+
 }  // namespace devtests
