@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "devtests/Messaging.h"
+#include "devtests/DrawLine.h"
 #include "devtests/RoomPanels.h"
 #include "devtests/Scroll.h"
 #include "engine/canvas/Mask.h"
@@ -101,7 +102,15 @@ std::unique_ptr<platform::RtmClient> RoomServiceClient(const std::string& appId)
 
 }  // namespace
 
-std::vector<std::string> DevSceneNames() { return {"DevMessaging", "DevScroll"}; }
+std::vector<std::string> DevSceneNames() { return {"DevMessaging", "DevScroll", "DevDrawing"}; }
+
+DrawLine* BuildDrawingScene() {
+    auto* canvas = BaseCanvas("Canvas");
+    auto* picture = engine::GameObject::Create("Picture", canvas);
+    engine::EnsureRectTransform(picture)->set_sizeDelta({640, 480});
+    picture->AddComponent<engine::RawImage>();
+    return picture->AddComponent<DrawLine>();
+}
 
 Scroll* BuildScrollScene() {
     auto* canvas = BaseCanvas("Canvas");
@@ -208,6 +217,7 @@ quick::MessageManager* BuildMessagingScene(const DevOptions& options, quick::Mes
 void RegisterDevScenes(engine::App& app, const DevOptions& options) {
     app.Scenes().Register("DevMessaging", [options](engine::Scene&) { BuildMessagingScene(options); });
     app.Scenes().Register("DevScroll", [](engine::Scene&) { BuildScrollScene(); });
+    app.Scenes().Register("DevDrawing", [](engine::Scene&) { BuildDrawingScene(); });
 }
 
 bool AddDevPanels(const std::string& list, std::string* unknown) {

@@ -43,6 +43,9 @@ bool AddDevPanels(const std::string& list, std::string* unknown = nullptr);
 io::agora::rtm::quickstart::MessageManager* BuildMessagingScene(
     const DevOptions& options, io::agora::rtm::quickstart::MessageManager::ClientFactory makeClient = {});
 
+class DrawLine;
+// The rasteriser's 640 x 480 picture in the middle of the screen.
+DrawLine* BuildDrawingScene();
 class Scroll;
 // The inertial scroll view over 30 rows; returns the view.
 Scroll* BuildScrollScene();
