@@ -7,6 +7,8 @@
 #include "devtests/DrawLine.h"
 #include "devtests/RoomPanels.h"
 #include "devtests/Scroll.h"
+#include "devtests/Swipe.h"
+#include "pose/overlay/LineRenderer.h"
 #include "engine/canvas/Mask.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Canvas.h"
@@ -102,7 +104,30 @@ std::unique_ptr<platform::RtmClient> RoomServiceClient(const std::string& appId)
 
 }  // namespace
 
-std::vector<std::string> DevSceneNames() { return {"DevMessaging", "DevScroll", "DevDrawing"}; }
+std::vector<std::string> DevSceneNames() { return {"DevMessaging", "DevSwipe", "DevScroll", "DevDrawing"}; }
+
+MotionMatchControl* BuildSwipeScene() {
+    auto* canvas = BaseCanvas("Canvas");
+    auto* cube = engine::GameObject::Create("Cube", canvas);
+    engine::EnsureRectTransform(cube)->set_sizeDelta({120, 120});
+    cube->AddComponent<engine::Image>()->set_color(engine::Color{0.2f, 0.45f, 0.9f, 1});
+    auto* moveCube = cube->AddComponent<MoveCube>();
+    moveCube->dis = 300;
+    moveCube->duration = 0.6f;
+    auto* lineObject = engine::GameObject::Create("HandPath", canvas);
+    engine::EnsureRectTransform(lineObject);
+    auto* renderer = lineObject->AddComponent<Morvexa::LineRenderer>();
+    renderer->set_widthMultiplier(8);
+    renderer->set_color(engine::Color{0.95f, 0.45f, 0.1f, 1});
+    auto* line = lineObject->AddComponent<MotionLine>();
+    line->XY = {960, 540};
+    auto* control = engine::GameObject::Create("MotionMatchControl")->AddComponent<MotionMatchControl>();
+    control->moveCube = moveCube;
+    control->moveLeft.MotionLine = line;
+    control->moveRight.MotionLine = line;
+    control->gameObject()->AddComponent<SwipeFeeder>()->control = control;
+    return control;
+}
 
 DrawLine* BuildDrawingScene() {
     auto* canvas = BaseCanvas("Canvas");
@@ -217,6 +242,7 @@ quick::MessageManager* BuildMessagingScene(const DevOptions& options, quick::Mes
 void RegisterDevScenes(engine::App& app, const DevOptions& options) {
     app.Scenes().Register("DevMessaging", [options](engine::Scene&) { BuildMessagingScene(options); });
     app.Scenes().Register("DevScroll", [](engine::Scene&) { BuildScrollScene(); });
+    app.Scenes().Register("DevSwipe", [](engine::Scene&) { BuildSwipeScene(); });
     app.Scenes().Register("DevDrawing", [](engine::Scene&) { BuildDrawingScene(); });
 }
 

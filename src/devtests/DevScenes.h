@@ -43,6 +43,10 @@ bool AddDevPanels(const std::string& list, std::string* unknown = nullptr);
 io::agora::rtm::quickstart::MessageManager* BuildMessagingScene(
     const DevOptions& options, io::agora::rtm::quickstart::MessageManager::ClientFactory makeClient = {});
 
+class MotionMatchControl;
+// The swipe demo: a cube that a swipe slides, the hand path, poses from a
+// stand-in hand that sweeps every 2 s.
+MotionMatchControl* BuildSwipeScene();
 class DrawLine;
 // The rasteriser's 640 x 480 picture in the middle of the screen.
 DrawLine* BuildDrawingScene();
