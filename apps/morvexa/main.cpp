@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/room/AgoraEngineComponent.h"
+#include "devtests/DevScenes.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/App.h"
 #include "engine/core/Camera.h"
@@ -39,7 +40,10 @@ namespace {
 void Usage() {
     std::puts(
         "usage: morvexa [--headless] [--seconds N] [--ble=bluez|sim|none] [--ble-sim=FILE] [--detector=auto|model|replay]\n"
-        "               [--pose-threads N] [--game-menu] [morvexa:LINK]\n"
+        "               [--pose-threads N] [--game-menu] [--dev-scene NAME|list] [--dev-panels LIST] [morvexa:LINK]\n"
+        "  --dev-scene NAME  a developer scene instead of the app (list: their names)\n"
+        "  --dev-panels LIST  room test panels on top of the pages (RTMTest,RTCTest)\n"
+        "  --rtm-app-id ID, --rtm-token TOKEN  the messaging sample's login ($MORVEXA_RTM_APP_ID, $MORVEXA_RTM_TOKEN)\n"
         "  --headless   run without a window\n"
         "  --game-menu  the motion games alone: a menu of hover buttons, without signing in\n"
         "  --seconds N  stop after N seconds (default: run until the window closes; headless 10)\n"
@@ -60,12 +64,18 @@ int main(int argc, char** argv) {
     std::filesystem::path shots;
     Morvexa::DetectorKind detectorKind = Morvexa::DetectorKind::Auto;
     int poseThreads = 4;
+    std::string devScene, devPanels;
+    devtests::DevOptions devOptions;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (arg == "--seconds" && i + 1 < args.size()) seconds = std::atof(args[++i].c_str());
         else if (arg == "--headless") headless = true;
         else if (arg == "--game-menu") gameMenu = true;
+        else if (arg == "--dev-scene" && i + 1 < args.size()) devScene = args[++i];
+        else if (arg == "--dev-panels" && i + 1 < args.size()) devPanels = args[++i];
+        else if (arg == "--rtm-app-id" && i + 1 < args.size()) devOptions.appId = args[++i];
+        else if (arg == "--rtm-token" && i + 1 < args.size()) devOptions.token = args[++i];
         else if (arg == "--screenshots" && i + 1 < args.size()) shots = args[++i];
         else if (arg.starts_with("--detector=")) {
             if (!Morvexa::ParseDetectorKind(std::string(arg.substr(11)), detectorKind)) {
@@ -78,6 +88,15 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    if (devScene == "list") {
+        for (const auto& name : devtests::DevSceneNames()) std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    if (!devScene.empty() && !devtests::IsDevScene(devScene)) {
+        std::fprintf(stderr, "unknown developer scene '%s' (--dev-scene list names them)\n", devScene.c_str());
+        return 2;
+    }
+    devtests::ReadDevEnvironment(devOptions);
     SetBluetoothLaunchArguments(args);
     // Headless runs on the wall clock too: pictures, sockets and requests
     // finish on worker threads in real time.
@@ -101,7 +120,15 @@ int main(int argc, char** argv) {
     // The pose tools and games poll the keyboard (Return, Space, arrows).
     PoseKeys::UseEngineKeys();
     RegisterAppScenes(app);
-    app.Scenes().LoadScene(gameMenu ? kGameMenuSceneName : kStartSceneName);
+    devtests::RegisterDevScenes(app, devOptions);
+    if (!devPanels.empty()) {
+        std::string unknown;
+        if (!devtests::AddDevPanels(devPanels, &unknown)) {
+            std::fprintf(stderr, "unknown developer panel '%s' (RTMTest, RTCTest)\n", unknown.c_str());
+            return 2;
+        }
+    }
+    app.Scenes().LoadScene(!devScene.empty() ? devScene : gameMenu ? kGameMenuSceneName : kStartSceneName);
 
     std::string lastScene;
     app.endOfFrameHooks.push_back([&] {
@@ -136,7 +163,20 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(shots);
         auto lastPage = std::make_shared<std::string>();
         auto settleFrames = std::make_shared<int>(0);
-        app.endOfFrameHooks.push_back([&app, shots, lastPage, settleFrames] {
+        app.endOfFrameHooks.push_back([&app, shots, lastPage, settleFrames, devScene] {
+            if (!devScene.empty()) {
+                // A developer scene has no pages: one picture once it settled.
+                if (!lastPage->empty() || ++*settleFrames < 30) return;
+                *lastPage = devScene;
+                auto file = shots / (std::to_string(app.time().frameCount) + "-" + devScene + ".png");
+                auto* camera = engine::Camera::main();
+                std::string error;
+                if (engine::SaveScreenshot(file, camera ? camera->backgroundColor : engine::Color::Black(), &error))
+                    engine::Log::Info("screenshot: " + file.string());
+                else
+                    engine::Log::Warning("screenshot failed: " + error);
+                return;
+            }
             auto* ui = GameEntry::UI.Get();
             auto* group = ui ? ui->GetUIGroup("UI") : nullptr;
             auto* form = group ? group->CurrentUIForm() : nullptr;

@@ -1,10 +1,12 @@
 // morvexa-servers: the stand-in servers the app talks to, in one process.
 //
 //   morvexa-servers [--port N] [--push-port N] [--room-port N] [--db FILE]
-//                   [--config FILE] [--room-config FILE]
+//                   [--config FILE] [--room-config FILE] [--test-room-port N]
 //
 // --port    port of the backend REST server (default 18080; 0 = any free one)
 // --push-port  port of the push socket (default 18081; 0 = any free one)
+// --test-room-port  also the messaging sample's test room service (it
+//            echoes a posted room record and stores nothing; 0 = any free one)
 // --room-port  port of the real-time room service (default 18082; 0 = any free one)
 // --db      SQLite file of the backend (default: in memory, fresh each run)
 // --config  write the chosen addresses there, in the format of the app's
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -31,6 +34,7 @@
 #include "servers/backend/PartnerTokens.h"
 #include "servers/push/PushServer.h"
 #include "servers/rooms/RoomServer.h"
+#include "servers/testroom/TestRoomServer.h"
 
 namespace {
 
@@ -45,10 +49,11 @@ struct Options {
     std::string db = ":memory:";
     std::string config;
     std::string roomConfig;
+    int testRoomPort = -1;  // none unless asked for
 };
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "morvexa-servers: %s\nusage: morvexa-servers [--port N] [--push-port N] [--room-port N] [--db FILE] [--config FILE] [--room-config FILE]\n", why);
+    std::fprintf(stderr, "morvexa-servers: %s\nusage: morvexa-servers [--port N] [--push-port N] [--room-port N] [--db FILE] [--config FILE] [--room-config FILE] [--test-room-port N]\n", why);
     return 2;
 }
 
@@ -85,7 +90,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if ((a == "--port" || a == "--push-port" || a == "--room-port" || a == "--db" || a == "--config" ||
-             a == "--room-config") &&
+             a == "--room-config" || a == "--test-room-port") &&
             i + 1 >= argc)
             return Usage("missing value");
         if (a == "--port") {
@@ -94,6 +99,8 @@ int main(int argc, char** argv) {
             if (!ParsePort(argv[++i], opt.pushPort)) return Usage("bad push port");
         } else if (a == "--room-port") {
             if (!ParsePort(argv[++i], opt.roomPort)) return Usage("bad room port");
+        } else if (a == "--test-room-port") {
+            if (!ParsePort(argv[++i], opt.testRoomPort)) return Usage("bad test room port");
         } else if (a == "--room-config") {
             opt.roomConfig = argv[++i];
         } else if (a == "--db") {
@@ -168,6 +175,18 @@ int main(int argc, char** argv) {
         backend.Stop();
         return 1;
     }
+    std::unique_ptr<servers::TestRoomServer> testRoom;
+    if (opt.testRoomPort >= 0) {
+        testRoom = std::make_unique<servers::TestRoomServer>(opt.testRoomPort);
+        if (!testRoom->Start(&error)) {
+            std::fprintf(stderr, "morvexa-servers: test room: %s\n", error.c_str());
+            rooms.Stop();
+            push.Stop();
+            backend.Stop();
+            return 1;
+        }
+        std::printf("test room %s\n", testRoom->BaseUrl().c_str());
+    }
     std::printf("backend %s\n", backend.BaseUrl().c_str());
     std::printf("push %s\n", push.Url().c_str());
     std::printf("rooms %s\n", rooms.Url().c_str());
@@ -188,6 +207,7 @@ int main(int argc, char** argv) {
     engine::Log::Info("stopping the stand-in servers", "servers");
     backend.OnTokenRevoked(nullptr);
     servers::OnMessageAdded(backend, nullptr);
+    if (testRoom) testRoom->Stop();
     rooms.Stop();
     push.Stop();
     backend.Stop();
