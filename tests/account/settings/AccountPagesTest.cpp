@@ -135,7 +135,8 @@ TEST_F(AccountPagesTest, APhoneChangeEndsInTheLoginSceneAndTheServerHoldsTheNewN
     h.RunFor(0.3);
     auto* pop2 = Popped<VerificationCodePop>();
     ASSERT_NE(pop2, nullptr);
-    EXPECT_NE(pop2, pop);
+    // A fresh pop-up for the new number (its own clock just started); not
+    // told apart by address, which a freed pop-up's successor may reuse.
     EXPECT_FALSE(second->CanSendVerificationCode());
     EXPECT_EQ(ResendLabel(pop2), Waiting(59));
     ASSERT_TRUE(EnterCode(pop2, SmsCode(kArea, kNewNumber)));
