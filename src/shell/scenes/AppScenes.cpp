@@ -9,6 +9,7 @@
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
+#include "battle/pages/BattlePages.h"
 #include "battle/room/AgoraEngineComponent.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/core/App.h"
@@ -239,6 +240,10 @@ void WireSeams() {
         BrakmoorShare::ShareURLWithText(text, url);
     };
     GameEntry::Share.shareImage = [](const std::string& bytes) { BrakmoorShare::ShareImage(bytes); };
+    GameEntry::Share.pkRoomShareURL = [] {
+        auto* store = GameEntry::UserData.Get();
+        return store ? store->GetPkRoomShareURL().value_or("") : std::string();
+    };
     MobPushTool::ListenForLeavingAccount();
     BuriedPoint::ListenForLeavingAccount();
     MemberNumberPop_Call::Bridge = []() -> IScreenCastBridge* {
@@ -264,6 +269,7 @@ void RegisterAppScenes(engine::App& app) {
     CourseResolveC04::RegisterTemplate();
     D01_Form::RegisterTemplate();
     DetailsStandIns::Register();
+    RegisterBattlePages();
     // Before the home templates: the settings area's "my" tab stand-in
     // (with its settings button) takes the place of the plain one.
     RegisterSettingTemplates();

@@ -1,0 +1,263 @@
+// The room page against the stand-in backend and the real room service: the
+// owner's countdown and the shared start, the members' tiles, the room
+// commands (obeyed only from the owner), leaving, and a page closed at once.
+
+#include "battle/pages/BattleFixture.h"
+#include "battle/pages/BattlePages.h"
+#include "battle/pages/BattleTiles.h"
+#include "battle/pages/BattleWidgets.h"
+#include <filesystem>
+
+#include "engine/popup/PopupKit.h"
+#include "engine/render/Offscreen.h"
+#include "engine/popup/UIPopup.h"
+
+namespace battle_test {
+namespace {
+
+using battle::ERTM_Message_Type;
+
+std::string Sync(int second) { return "RTMMSG0007{\"Second\":" + std::to_string(second) + "}"; }
+const std::string kStart5 = "RTMMSG0006{\"CountDownTime\":5}";
+
+engine::UIPopup* ShownPopup(const std::string& name) {
+    engine::UIPopup* found = nullptr;
+    for (auto* p : engine::GameObject::FindObjectsOfType<engine::UIPopup>())
+        if (p->popupName() == name && p->isVisible() && engine::UIPopup::IsAlive(engine::Weak<engine::UIPopup>(p))) found = p;
+    return found;
+}
+// MORVEXA_SHOTS=<folder> writes the screen as a PNG.
+void Shot(const std::string& name) {
+    if (const char* dir = std::getenv("MORVEXA_SHOTS")) {
+        std::filesystem::create_directories(dir);
+        engine::SaveScreenshot(std::filesystem::path(dir) / (name + ".png"), theme::color::Background);
+    }
+}
+std::string CountDownText() {
+    auto* pop = ShownPopup(DZ03_BattleRoom::CountDownPopup);
+    auto* count = pop ? pop->gameObject()->GetComponentInChildren<StartOnlineBattleCountDown>(true) : nullptr;
+    return count && count->CountDownTime.Get() ? count->CountDownTime->text() : "";
+}
+
+TEST_F(BattleFixture, TheOwnersCountdownWaitsForASecondBattlerThenStartsTheBattleForEveryone) {
+    EnterRoomLayer();
+    auto& owner = AddPeer("user-1", false);  // the app's own user on the backend, for creating its room
+    const std::string uuid = owner.CreateRoom();
+    ASSERT_FALSE(uuid.empty());
+    auto& battler = AddPeer("peer-user");
+    ASSERT_TRUE(battler.JoinRoom(uuid, 2));
+    auto data = PageData(uuid);
+    auto* page = OpenRoomPage(data);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(PumpPeers([&] { return room->_lastChannelName == uuid && room->Broadcaster_MemberUserId().size() == 1; }));
+    EXPECT_EQ(DZ03_BattleRoom::roleCode, 1);
+
+    // Alone: the countdown does not move.
+    RunPeers(3);
+    EXPECT_EQ(page->CountDownTime->text(), "03:00");
+    EXPECT_TRUE(page->OwnerCountDownRunning());
+
+    // A second broadcaster arrives: a tile each, then a second by second count.
+    ASSERT_TRUE(battler.JoinChannels(uuid, 1));
+    ASSERT_TRUE(PumpPeers([&] { return Received(battler, own, Sync(180)); }));
+    EXPECT_EQ(page->rtcMemberList->UserIDs().size(), 2u);
+    ASSERT_TRUE(PumpPeers([&] { return Received(battler, own, Sync(178)); }));
+    RunPeers(178.5);
+    ASSERT_TRUE(PumpPeers([&] { return Received(battler, own, kStart5); }));
+    for (int s = 1; s <= 179; ++s) EXPECT_TRUE(Received(battler, own, Sync(s))) << s;
+    EXPECT_FALSE(Received(battler, own, Sync(0)));
+    EXPECT_TRUE(room->RTM()->ChannelAttributes().count(std::string(AgoraEngineComponent::VideoStartUtcTimeTicks)));
+
+    // The 5 to 1 pop-up; a second start meanwhile changes nothing.
+    EXPECT_EQ(CountDownText(), "5");
+    battler.SendRoomMessage(ERTM_Message_Type::StartBattleCountDown, battle::RTMMessageStartBattleCountDown(5));
+    ui.Tap(PagePath("Actions/StartBattle"));
+    RunPeers(2);
+    EXPECT_EQ(CountDownText(), "3");
+    RunPeers(3.2f);
+    EXPECT_EQ(BattlePageOpens(), 1);
+    ASSERT_FALSE(home_test::RecorderPage::opens.empty());
+    const auto* handed = std::any_cast<DZ04PageDataPtr>(&home_test::RecorderPage::opens.back().data);
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->get(), data.get()) << "the same page data travels on";
+    RunPeers(6);
+    EXPECT_EQ(BattlePageOpens(), 1);
+    auto detail = Detail(uuid);
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->status, 2);
+    EXPECT_EQ(room->_lastChannelName, uuid) << "the channels stay joined";
+}
+
+TEST_F(BattleFixture, RoomCommandsCountOnlyFromTheOwner) {
+    EnterRoomLayer();
+    auto& owner = AddPeer("peer-user");
+    const std::string uuid = owner.CreateRoom();
+    auto& other = AddPeer("user-3");
+    ASSERT_TRUE(other.JoinRoom(uuid, 2));
+    auto& self = AddPeer("user-1", false);
+    ASSERT_TRUE(self.JoinRoom(uuid, 2));
+    auto* page = OpenRoomPage(PageData(uuid));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(owner.JoinChannels(uuid, 1));
+    ASSERT_TRUE(other.JoinChannels(uuid, 1));
+    ASSERT_TRUE(PumpPeers([&] { return room->All_MemberUserId().size() == 3; }));
+    EXPECT_FALSE(page->OwnerCountDownRunning()) << "only the owner counts";
+    EXPECT_FALSE(page->MuteAllRemoteUserBtn->activeSelf());
+
+    // A message from `from`, handed to the page (its handler comes first).
+    size_t received = 0;
+    room->OnChannelMessageReceivedHandler.Add([&](const std::string&, const std::string&, const std::string&, int) { ++received; });
+    auto send = [&](TestPeer& from, ERTM_Message_Type type, auto body) {
+        const size_t before = received;
+        from.SendRoomMessage(type, body);
+        ASSERT_TRUE(PumpPeers([&] { return received > before; }));
+    };
+    struct Case {
+        const char* name;
+        bool fromOwner;
+        battle::RTMMessageMuteUser body;
+        bool startMuted, endMuted;
+    };
+    const Case cases[] = {
+        {"all mute with Mute false mutes", true, {0, 0, false, true}, false, true},
+        {"owner unmutes me", true, {0, 0, false, false}, true, false},
+        {"owner mutes another member", true, {0, 12345, true, false}, false, false},
+        {"a battler cannot mute me", false, {0, 0, true, false}, false, false},
+        {"a battler cannot mute all", false, {0, 0, true, true}, false, false},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.body.DstUserID == 0 && !c.body.AllMute) c.body.DstUserID = own;
+        room->MuteLocalAudioStream(c.startMuted);
+        send(c.fromOwner ? owner : other, ERTM_Message_Type::MuteUser, c.body);
+        EXPECT_EQ(room->IsMuteLocalAudioStream, c.endMuted);
+    }
+
+    // The owner's count is shown; a battler's count and start are not obeyed.
+    send(owner, ERTM_Message_Type::SyncOnlineBattleCountDownTime, battle::RTMMessageBattleCountDownTime(150));
+    EXPECT_EQ(page->CountDownTime->text(), "02:30");
+    send(other, ERTM_Message_Type::SyncOnlineBattleCountDownTime, battle::RTMMessageBattleCountDownTime(20));
+    send(other, ERTM_Message_Type::StartBattleCountDown, battle::RTMMessageStartBattleCountDown(5));
+    EXPECT_EQ(page->CountDownTime->text(), "02:30");
+    EXPECT_FALSE(page->StartCountDownRunning());
+    // A battler's start button does nothing either.
+    ui.Tap(PagePath("Actions/StartBattle"));
+    EXPECT_FALSE(page->StartCountDownRunning());
+
+    // The owner's start reaches every member.
+    send(owner, ERTM_Message_Type::StartBattleCountDown, battle::RTMMessageStartBattleCountDown(5));
+    EXPECT_TRUE(page->StartCountDownRunning());
+    RunPeers(5.5);
+    EXPECT_EQ(BattlePageOpens(), 1);
+}
+
+TEST_F(BattleFixture, TilesShowEachBattlerWithBadgeNameAndMicrophone) {
+    EnterRoomLayer();
+    auto& appUser = AddPeer("user-1", false);
+    const std::string uuid = appUser.CreateRoom();
+    auto& battler = AddPeer("peer-user");
+    ASSERT_TRUE(battler.JoinRoom(uuid, 2));
+    auto& watcher = AddPeer("user-3");
+    ASSERT_TRUE(watcher.JoinRoom(uuid, 3));
+    auto* page = OpenRoomPage(PageData(uuid));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(battler.JoinChannels(uuid, 1));
+    ASSERT_TRUE(watcher.JoinChannels(uuid, 2));
+    ASSERT_TRUE(PumpPeers([&] {
+        return page->rtcMemberList->UserIDs().size() == 2 && page->rtmMemberList->UserIDs().size() == 1;
+    }));
+    EXPECT_EQ(page->rtmMemberList->UserIDs()[0], watcher.Uid());
+
+    // The peer's tile: its picture, the owner badge on the own tile only.
+    BatPlayerItem* peerTile = nullptr;
+    BatPlayerItem* ownTile = nullptr;
+    for (auto* t : page->gameObject()->GetComponentsInChildren<BatPlayerItem>()) {
+        if (t->UserID == battler.Uid()) peerTile = t;
+        if (t->UserID == own) ownTile = t;
+    }
+    ASSERT_TRUE(peerTile && ownTile);
+    ASSERT_TRUE(PumpPeers([&] {
+        battler.PushTestPicture();
+        return peerTile->rawImage->texture() != nullptr && ownTile->RoomOwnerFlag->activeSelf();
+    }));
+    EXPECT_FALSE(peerTile->RoomOwnerFlag->activeSelf());
+    EXPECT_EQ(ownTile->CurrentMicroState(), BatPlayerItem::MicroState::Mute) << "every join starts muted";
+    EXPECT_EQ(peerTile->CurrentMicroState(), BatPlayerItem::MicroState::Mute) << "unknown reads as muted";
+    Shot("battle_room");
+
+    // The owner mutes the battler through its tile's button.
+    const std::string peerButton = PathOf(peerTile->gameObject()) + "/Strip/MuteUser";
+    ASSERT_TRUE(ui.Tap(peerButton));
+    ASSERT_TRUE(PumpPeers([&] { return Received(battler, own, "RTMMSG0008{\"SrcUserID\":" + std::to_string(own) +
+                                                             ",\"DstUserID\":" + std::to_string(battler.Uid()) +
+                                                             ",\"Mute\":true,\"AllMute\":false}"); })) << [&] {
+        std::string all;
+        for (const auto& [from, text] : battler.messages) all += from + " " + text + "\n";
+        return all;
+    }();
+    // and switches the own microphone with the own tile's.
+    ASSERT_TRUE(ui.Tap(PathOf(ownTile->gameObject()) + "/Strip/MuteUser"));
+    EXPECT_FALSE(room->IsMuteLocalAudioStream);
+
+    // The battler leaves: its tile goes.
+    battler.LeaveChannels();
+    ASSERT_TRUE(PumpPeers([&] { return page->rtcMemberList->UserIDs() == std::vector<int>{own}; }));
+}
+
+TEST_F(BattleFixture, APageClosedAtOnceJoinsNothingAndStartsNothing) {
+    EnterRoomLayer();
+    auto& appUser = AddPeer("user-1", false);
+    const std::string uuid = appUser.CreateRoom();
+    const size_t messageHandlers = room->OnChannelMessageReceivedHandler.Count();
+    auto* page = OpenRoomPage(PageData(uuid));
+    ASSERT_TRUE(page);
+    Ui()->CloseUIForm(page);
+    RunPeers(3);
+    EXPECT_TRUE(room->_lastChannelName.empty());
+    EXPECT_FALSE(page->OwnerCountDownRunning());
+    EXPECT_EQ(room->OnChannelMessageReceivedHandler.Count(), messageHandlers);
+}
+
+TEST_F(BattleFixture, LeavingAsksFirstThenLeavesTheChannelsAndTheRoom) {
+    EnterRoomLayer();
+    auto& owner = AddPeer("peer-user");
+    const std::string uuid = owner.CreateRoom();
+    auto& self = AddPeer("user-1", false);
+    ASSERT_TRUE(self.JoinRoom(uuid, 2));
+    auto* page = OpenRoomPage(PageData(uuid));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(PumpPeers([&] { return room->_lastChannelName == uuid; }));
+
+    // An "Exit" pop-up with two labels cannot ask: the back button does nothing.
+    engine::PopupTemplate two;
+    two.build = [](engine::GameObject& root, engine::UIPopup& popup) {
+        popup.labels = {engine::Weak<engine::Text>(theme::AddLabel(root, "A", "", theme::TextRole::Body)),
+                        engine::Weak<engine::Text>(theme::AddLabel(root, "B", "", theme::TextRole::Body))};
+    };
+    engine::PopupKit::Register(DZ03_BattleRoom::ExitPopup, two);
+    ui.Tap(PagePath("TitleBar/Back"));
+    RunPeers(0.5);
+    EXPECT_FALSE(ShownPopup(DZ03_BattleRoom::ExitPopup));
+    EXPECT_EQ(Page(), page);
+    EXPECT_EQ(room->_lastChannelName, uuid);
+
+    RegisterBattlePages();
+    ui.Tap(PagePath("TitleBar/Back"));
+    RunPeers(0.5);
+    auto* pop = ShownPopup(DZ03_BattleRoom::ExitPopup);
+    ASSERT_TRUE(pop);
+    EXPECT_EQ(pop->Label(1)->text(), "quit");
+    ASSERT_TRUE(ui.Tap(PathOf(pop->gameObject()) + "/Panel/Button0"));
+    EXPECT_TRUE(room->All_MemberUserId().empty()) << "the channels are left";
+    ASSERT_TRUE(PumpPeers([&] {
+        auto d = Detail(uuid);
+        if (!d) return false;
+        for (const auto& m : d->memberList)
+            if (m.uid == own) return false;
+        return true;
+    })) << "the backend let the user out of the room";
+    EXPECT_FALSE(Page() && Page()->Visible());
+}
+
+}  // namespace
+}  // namespace battle_test
