@@ -38,6 +38,14 @@ public:
         if (pos_ < size_) ++pos_;
         return out;
     }
+    // A two-byte length (little-endian), then that many bytes (fewer at
+    // the end): binary frames, which may hold NUL bytes.
+    std::string Sized() {
+        const size_t n = std::min<size_t>(Value<uint16_t>(), size_ - pos_);
+        std::string out(reinterpret_cast<const char*>(data_ + pos_), n);
+        pos_ += n;
+        return out;
+    }
     std::string Rest() {
         std::string out(reinterpret_cast<const char*>(data_ + pos_), size_ - pos_);
         pos_ = size_;

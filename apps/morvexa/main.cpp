@@ -27,6 +27,7 @@
 #include "pose/capture/DetectorChoice.h"
 #include "pose/capture/NoCameraSource.h"
 #include "pose/capture/PoseTrackingTemplate.h"
+#include "pose/pointer/PoseAccess.h"
 #include "services/analytics/AnalyticsSdk.h"
 #include "services/bluetooth/BluetoothCentralFactory.h"
 #include "shell/GameEntry.h"
@@ -38,8 +39,9 @@ namespace {
 void Usage() {
     std::puts(
         "usage: morvexa [--headless] [--seconds N] [--ble=bluez|sim|none] [--ble-sim=FILE] [--detector=auto|model|replay]\n"
-        "               [--pose-threads N] [morvexa:LINK]\n"
+        "               [--pose-threads N] [--game-menu] [morvexa:LINK]\n"
         "  --headless   run without a window\n"
+        "  --game-menu  the motion games alone: a menu of hover buttons, without signing in\n"
         "  --seconds N  stop after N seconds (default: run until the window closes; headless 10)\n"
         "  --screenshots DIR  headless: a PNG of each page reached (default: <data folder>/screenshots)\n"
         "  --detector=KIND  the pose detector: the models (with a camera or $MORVEXA_CAMERA_VIDEO, the default),\n"
@@ -54,6 +56,7 @@ void Usage() {
 int main(int argc, char** argv) {
     double seconds = -1;
     bool headless = false;
+    bool gameMenu = false;
     std::filesystem::path shots;
     Morvexa::DetectorKind detectorKind = Morvexa::DetectorKind::Auto;
     int poseThreads = 4;
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
         std::string_view arg = args[i];
         if (arg == "--seconds" && i + 1 < args.size()) seconds = std::atof(args[++i].c_str());
         else if (arg == "--headless") headless = true;
+        else if (arg == "--game-menu") gameMenu = true;
         else if (arg == "--screenshots" && i + 1 < args.size()) shots = args[++i];
         else if (arg.starts_with("--detector=")) {
             if (!Morvexa::ParseDetectorKind(std::string(arg.substr(11)), detectorKind)) {
@@ -94,8 +98,10 @@ int main(int argc, char** argv) {
                                               std::string(MORVEXA_SOURCE_DIR) + "/assets/courses/sample/user_landmarks.json",
                                               poseThreads));
     Morvexa::RegisterPoseTrackingTemplate(pose);
+    // The pose tools and games poll the keyboard (Return, Space, arrows).
+    PoseKeys::UseEngineKeys();
     RegisterAppScenes(app);
-    app.Scenes().LoadScene(kStartSceneName);
+    app.Scenes().LoadScene(gameMenu ? kGameMenuSceneName : kStartSceneName);
 
     std::string lastScene;
     app.endOfFrameHooks.push_back([&] {

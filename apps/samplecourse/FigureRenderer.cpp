@@ -26,12 +26,15 @@ double SegmentDistance(double px, double py, Point a, Point b) {
 
 }  // namespace
 
-FigureRenderer::FigureRenderer(int width, int height)
-    : width_(width), height_(height), backdrop_(static_cast<size_t>(width) * height * 4), rgba_(backdrop_.size()) {
+FigureRenderer::FigureRenderer(int width, int height, const Rgb* keyColour)
+    : width_(width), height_(height), keyed_(keyColour != nullptr), backdrop_(static_cast<size_t>(width) * height * 4),
+      rgba_(backdrop_.size()) {
     const int floorY = static_cast<int>(height * 0.94);
     for (int y = 0; y < height; ++y) {
         const double t = static_cast<double>(y) / height;
-        Rgb c = y < floorY ? Rgb{0.86 - 0.10 * t, 0.89 - 0.08 * t, 0.93 - 0.05 * t} : Rgb{0.62, 0.60, 0.57};
+        Rgb c = keyColour    ? *keyColour
+                : y < floorY ? Rgb{0.86 - 0.10 * t, 0.89 - 0.08 * t, 0.93 - 0.05 * t}
+                             : Rgb{0.62, 0.60, 0.57};
         for (int x = 0; x < width; ++x) {
             std::uint8_t* p = &backdrop_[(static_cast<size_t>(y) * width + x) * 4];
             p[0] = static_cast<std::uint8_t>(c.r * 255);
@@ -116,7 +119,8 @@ void FigureRenderer::Draw(const Skeleton& s, double progress) {
         Capsule(P(elbow), P(wrist), 9 * k, c);
         Capsule(P(wrist), P(index), 8 * k, kSkin);
     }
-    // How far through the course, along the floor.
+    // How far through the course, along the floor (the keyed coach has none).
+    if (keyed_) return;
     const int barY = height_ - 6;
     const int barEnd = static_cast<int>(std::clamp(progress, 0.0, 1.0) * width_);
     for (int y = barY; y < barY + 3; ++y)

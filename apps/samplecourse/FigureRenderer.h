@@ -13,11 +13,17 @@ struct Rgb {
     double b = 0;
 };
 
+// The flat colour behind the coach in the AR rendition (full green: far
+// from skin, clothes and the limbs' teal and orange).
+inline constexpr Rgb kKeyColour{0.0, 1.0, 0.0};
+
 // Draws the figure over a plain backdrop into an RGBA picture, with soft
 // edges. Flat colours and a still backdrop keep the encoded video small.
+// With a key colour the backdrop is that colour alone (no floor, no
+// progress line), so the AR pages can cut the coach out.
 class FigureRenderer {
 public:
-    FigureRenderer(int width, int height);
+    FigureRenderer(int width, int height, const Rgb* keyColour = nullptr);
 
     void Draw(const Skeleton& skeleton, double progress);
     const std::vector<std::uint8_t>& Pixels() const { return rgba_; }
@@ -30,6 +36,7 @@ private:
 
     int width_;
     int height_;
+    bool keyed_ = false;
     std::vector<std::uint8_t> backdrop_;
     std::vector<std::uint8_t> rgba_;
 };

@@ -81,7 +81,7 @@ void Sample(const std::vector<std::uint8_t>& src, double x, double y, std::uint8
 // the picture's height and centred on a wider backdrop; the routine from
 // `from` to `to` seconds (a negative `to`: to its end).
 bool WriteVideo(const fs::path& file, int width, int height, bool sound, const CoachRoutine& routine,
-                std::string* codec, std::string* error, double from = 0, double to = -1) {
+                std::string* codec, std::string* error, double from = 0, double to = -1, bool keyed = false) {
     if (to < 0) to = routine.Duration();
     engine::VideoFileWriter writer;
     engine::VideoFileWriter::Options options;
@@ -95,7 +95,7 @@ bool WriteVideo(const fs::path& file, int width, int height, bool sound, const C
     const int inner = height * kWidth / kHeight;
     const int inset = (width - inner) / 2;
     const double scale = static_cast<double>(kHeight) / height;
-    FigureRenderer renderer(kWidth, kHeight);
+    FigureRenderer renderer(kWidth, kHeight, keyed ? &kKeyColour : nullptr);
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 4);
     const int firstFrame = static_cast<int>(from * kFrameRate);
     const int frames = static_cast<int>(to * kFrameRate) - firstFrame;
@@ -153,6 +153,16 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The AR rendition: the same coach on the key colour, at the player's sizes.
+    const Size keyedSizes[] = {{"course_key_854.mp4", 854, 480, true}, {"course_key_1280.mp4", 1280, 720, true}};
+    for (const auto& size : keyedSizes) {
+        std::string error, keyedCodec;
+        if (!WriteVideo(folder / size.file, size.width, size.height, size.sound, routine, &keyedCodec, &error, 0, -1,
+                        true)) {
+            std::fprintf(stderr, "samplecourse: %s: %s\n", size.file, error.c_str());
+            return 1;
+        }
+    }
     const int frames = static_cast<int>(routine.Duration() * kFrameRate);
 
     // The teaching segments: the first two moves as short clips with sound.
@@ -191,6 +201,11 @@ int main(int argc, char** argv) {
         if (size.sound)
             videos.push_back({{"file", size.file}, {"width", size.width}, {"height", size.height}});
     info["videos"] = std::move(videos);
+    nlohmann::ordered_json keyedVideos = nlohmann::ordered_json::array();
+    for (const auto& size : keyedSizes)
+        keyedVideos.push_back({{"file", size.file}, {"width", size.width}, {"height", size.height}});
+    info["keyedVideos"] = std::move(keyedVideos);
+    info["keyColor"] = {std::lround(kKeyColour.r * 255), std::lround(kKeyColour.g * 255), std::lround(kKeyColour.b * 255)};
     info["audio"] = {{"codec", "aac"}, {"sampleRate", kSampleRate}, {"channels", 2}};
     nlohmann::ordered_json moves = nlohmann::ordered_json::array();
     for (const auto& m : routine.Moves()) moves.push_back({{"name", m.name}, {"start", m.start}, {"end", m.end}});

@@ -1,5 +1,6 @@
 #include "servers/backend/BattleRoutes.h"
 
+#include <cctype>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -538,6 +539,52 @@ void BuildBothTokens(BackendCall& c, const Context& ctx) {
     c.Ok({{"rtcToken", std::move(*rtc)}, {"rtmToken", std::move(rtm)}});
 }
 
+std::string HtmlEscaped(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += ch;
+        }
+    }
+    return out;
+}
+
+std::string UrlEncoded(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char ch : text) {
+        if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
+            out += static_cast<char>(ch);
+        } else {
+            out += '%';
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        }
+    }
+    return out;
+}
+
+// The page an invitation link opens in a browser: who invites to which
+// room, and the link that opens the app on it. Every value comes from the
+// link's query, so each is escaped for where it goes.
+void InvitationPage(BackendCall& c) {
+    const char* fields[] = {"roomCode", "inviter", "inviterUuid", "inviterRole"};
+    std::string appLink = "morvexa://pk-room?";
+    for (size_t i = 0; i < 4; ++i)
+        appLink += std::string(i ? "&" : "") + fields[i] + "=" + UrlEncoded(c.Param(fields[i]));
+    const std::string code = HtmlEscaped(c.Param("roomCode"));
+    const std::string inviter = HtmlEscaped(c.Param("inviter"));
+    std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Battle invitation</title></head>\n"
+                       "<body><h1>" + inviter + " invites you to a battle</h1>\n<p>Room <b>" + code +
+                       "</b></p>\n<p><a href=\"" + HtmlEscaped(appLink) + "\">Open in the app</a></p>\n</body></html>\n";
+    c.Raw(200, std::move(html), "text/html; charset=utf-8");
+}
+
 }  // namespace
 
 const BattleRoomMember* BattleRoomRoster::Member(int uid) const {
@@ -591,6 +638,7 @@ void RegisterBattleRoutes(BackendServer& s, BattleRoutesOptions options) {
         return;
     }
     constexpr auto kSignedIn = TokenRule::SignedIn;
+    s.Get("/h5/share/pk-room", TokenRule::Public, InvitationPage);
     s.Get("/vask-pk/buildRtmToken", kSignedIn, [ctx](BackendCall& c) { BuildRtmToken(c, *ctx); });
     s.Get("/vask-pk/interactiveLive/buildRtcToken", kSignedIn, [ctx](BackendCall& c) { BuildRtcToken(c, *ctx); });
     s.Get("/vask-pk/agora/buildToken", kSignedIn, [ctx](BackendCall& c) { BuildBothTokens(c, *ctx); });

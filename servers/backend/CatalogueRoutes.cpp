@@ -42,6 +42,7 @@ constexpr int kDefaultWidth = 640;
 
 const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS home_areas (
+    -- area_type 'battle': the courses offered for battles, not a home-page area
     uuid TEXT PRIMARY KEY, area_type TEXT NOT NULL, rotation_pics TEXT NOT NULL, sort_no INTEGER NOT NULL,
     area_name TEXT NOT NULL, area_english_name TEXT NOT NULL,
     course_rule TEXT NOT NULL  -- 'hot', 'new' or 'list' (area_courses)
@@ -96,6 +97,11 @@ CREATE TABLE IF NOT EXISTS course_avatars (
     PRIMARY KEY (course_uuid, sort_no)
 );
 CREATE TABLE IF NOT EXISTS video_media (
+    video_uuid TEXT NOT NULL, width INTEGER NOT NULL, file_name TEXT NOT NULL,
+    PRIMARY KEY (video_uuid, width)
+);
+-- The AR rendition: the coach alone on a flat key colour, per width.
+CREATE TABLE IF NOT EXISTS video_media_keyed (
     video_uuid TEXT NOT NULL, width INTEGER NOT NULL, file_name TEXT NOT NULL,
     PRIMARY KEY (video_uuid, width)
 );
@@ -164,16 +170,16 @@ INSERT OR IGNORE INTO label_groups VALUES
 
 INSERT OR IGNORE INTO labels VALUES
  ('lb-part', 'Body part', '', 'lg-fitness', 1, 0),
- ('lb-part-arms', 'Arms', 'lb-part', 'lg-fitness', 1, 1),
- ('lb-part-core', 'Core', 'lb-part', 'lg-fitness', 2, 1),
- ('lb-part-legs', 'Legs', 'lb-part', 'lg-fitness', 3, 1),
- ('lb-part-full', 'Full body', 'lb-part', 'lg-fitness', 4, 1),
+ ('lb-part-arms', 'Arms', 'lb-part', 'lg-fitness', 1, 0),
+ ('lb-part-core', 'Core', 'lb-part', 'lg-fitness', 2, 0),
+ ('lb-part-legs', 'Legs', 'lb-part', 'lg-fitness', 3, 0),
+ ('lb-part-full', 'Full body', 'lb-part', 'lg-fitness', 4, 0),
  ('lb-type', 'Type', '', 'lg-fitness', 2, 0),
- ('lb-type-cardio', 'Cardio', 'lb-type', 'lg-fitness', 1, 1),
- ('lb-type-strength', 'Strength', 'lb-type', 'lg-fitness', 2, 1),
+ ('lb-type-cardio', 'Cardio', 'lb-type', 'lg-fitness', 1, 0),
+ ('lb-type-strength', 'Strength', 'lb-type', 'lg-fitness', 2, 0),
  ('lb-style', 'Style', '', 'lg-relax', 1, 0),
- ('lb-style-stretch', 'Stretching', 'lb-style', 'lg-relax', 1, 1),
- ('lb-style-yoga', 'Yoga', 'lb-style', 'lg-relax', 2, 1);
+ ('lb-style-stretch', 'Stretching', 'lb-style', 'lg-relax', 1, 0),
+ ('lb-style-yoga', 'Yoga', 'lb-style', 'lg-relax', 2, 0);
 
 INSERT OR IGNORE INTO course_labels VALUES
  ('course-sample', 'lb-part-full', 1), ('course-sample', 'lb-type-cardio', 2),
@@ -190,11 +196,14 @@ INSERT OR IGNORE INTO label_targets VALUES
 INSERT OR IGNORE INTO home_areas VALUES
  ('7', '1', '', 1, '熱門課程', 'Popular courses', 'hot'),
  ('area-new', '1', '', 2, '新課上架', 'New courses', 'new'),
- ('area-beginner', '1', '', 3, '新手入門', 'For beginners', 'list');
+ ('area-beginner', '1', '', 3, '新手入門', 'For beginners', 'list'),
+ ('98b7073beecd42b5ac3e86c4f1992e7c', 'battle', '', 99, '對戰課程', 'Battle courses', 'list');
 
 INSERT OR IGNORE INTO area_courses VALUES
  ('area-beginner', 'course-sample', 1), ('area-beginner', 'course-stretch', 2),
- ('area-beginner', 'course-yoga', 3), ('area-beginner', 'course-arms', 4);
+ ('area-beginner', 'course-yoga', 3), ('area-beginner', 'course-arms', 4),
+ ('98b7073beecd42b5ac3e86c4f1992e7c', 'course-sample', 1), ('98b7073beecd42b5ac3e86c4f1992e7c', 'course-hiit', 2),
+ ('98b7073beecd42b5ac3e86c4f1992e7c', 'course-core', 3);
 
 INSERT OR IGNORE INTO banners (pic_id, pic_type, pic_title, pic_text, pic_url, sort_no, object_id, skip_type, skip_id,
                                skip_name) VALUES
@@ -338,8 +347,11 @@ public:
             Db().Run("INSERT OR REPLACE INTO video_media (video_uuid, width, file_name) VALUES (?, ?, ?)",
                      {video, static_cast<int64_t>(width), file});
         }
-        // The player's files, one per width ("videos": [{"file", "width"}]).
-        if (auto list = j.find("videos"); list != j.end() && list->is_array()) {
+        // The player's files, one per width ("videos": [{"file", "width"}]),
+        // and the AR rendition's ("keyedVideos", the same shape).
+        for (auto [key, table] : {std::pair{"videos", "video_media"}, std::pair{"keyedVideos", "video_media_keyed"}}) {
+            auto list = j.find(key);
+            if (list == j.end() || !list->is_array()) continue;
             for (const auto& entry : *list) {
                 if (!entry.is_object()) continue;
                 auto file = entry.find("file");
@@ -350,7 +362,7 @@ public:
                 if (std::find(std::begin(kWidths), std::end(kWidths), width) == std::end(kWidths) ||
                     !fs::is_regular_file(dir / name, ec))
                     continue;
-                Db().Run("INSERT OR REPLACE INTO video_media (video_uuid, width, file_name) VALUES (?, ?, ?)",
+                Db().Run(std::string("INSERT OR REPLACE INTO ") + table + " (video_uuid, width, file_name) VALUES (?, ?, ?)",
                          {video, static_cast<int64_t>(width), name});
             }
         }
@@ -520,7 +532,7 @@ public:
     void ShowHomePageList(BackendCall& c) {
         auto rows = Db().Query(
             "SELECT uuid, area_type, rotation_pics, sort_no, area_name, area_english_name FROM home_areas "
-            "ORDER BY sort_no");
+            "WHERE area_type <> 'battle' ORDER BY sort_no");
         auto list = ojson::array();
         if (rows)
             for (const auto& r : *rows)
@@ -583,7 +595,10 @@ public:
                                 {"picType", Database::Int(r[1])},
                                 {"picTitle", Database::Text(r[2])},
                                 {"picText", Database::Text(r[3])},
-                                {"picUrl", Database::Text(r[4])},
+                                // A banner seeded without a picture shows one drawn for it.
+                                {"picUrl", Database::Text(r[4]).empty()
+                                               ? PictureUrl(s_, "banner-" + std::to_string(Database::Int(r[0])))
+                                               : Database::Text(r[4])},
                                 {"sortNo", Database::Int(r[5])},
                                 {"objectId", Database::Text(r[6])},
                                 {"skipType", Database::Int(r[7])},
@@ -690,7 +705,9 @@ public:
         auto list = ojson::array();
         if (rows)
             for (const auto& r : *rows)
-                list.push_back({{"coverOssUuidUrl", Database::Text(r[0])},
+                list.push_back({{"coverOssUuidUrl", Database::Text(r[0]).empty()
+                                                        ? PictureUrl(s_, "group-" + Database::Text(r[3]))
+                                                        : Database::Text(r[0])},
                                 {"groupName", Database::Text(r[1])},
                                 {"sortNo", Database::Int(r[2])},
                                 {"uuid", Database::Text(r[3])}});
@@ -765,11 +782,17 @@ public:
         c.Ok();
     }
 
-    std::string PlayUrlOf(const std::string& video, const std::string& dir, int width) {
-        auto rows = Db().Query("SELECT file_name FROM video_media WHERE video_uuid = ? AND width = ?",
+    std::string PlayUrlOf(const std::string& video, const std::string& dir, int width, bool keyed = false) {
+        auto rows = Db().Query(std::string("SELECT file_name FROM ") + (keyed ? "video_media_keyed" : "video_media") +
+                                   " WHERE video_uuid = ? AND width = ?",
                                {video, static_cast<int64_t>(width)});
         if (!rows || rows->empty()) return {};
         return MediaUrl(dir, Database::Text(rows->front()[0]));
+    }
+
+    bool HasKeyedMedia(const std::string& video) {
+        auto rows = Db().Query("SELECT 1 FROM video_media_keyed WHERE video_uuid = ? LIMIT 1", {video});
+        return rows && !rows->empty();
     }
 
     // The widest file a video has, as its plain file URL.
@@ -866,8 +889,12 @@ public:
         if (mode != "0" && mode != "1" && mode != "2") return c.Fail(kBadInput, "Unknown video mode");
         if (video->type.find(mode) == std::string::npos)
             return c.Fail(kBadInput, "The video does not offer this training mode");
+        // The AR mode gets the coach on the key colour where the video has
+        // that rendition; every other mode (and a video without it) the
+        // plain files.
+        const bool keyed = mode == "2" && HasKeyedMedia(video->uuid);
         ojson urls = ojson::object();
-        for (int w : kWidths) urls["url" + std::to_string(w)] = PlayUrlOf(video->uuid, video->dir, w);
+        for (int w : kWidths) urls["url" + std::to_string(w)] = PlayUrlOf(video->uuid, video->dir, w, keyed);
         c.Ok(std::move(urls));
     }
 
@@ -925,8 +952,9 @@ public:
         auto rows = Db().Query(
             "SELECT 1 FROM videos v LEFT JOIN video_media m ON m.video_uuid = v.uuid "
             "WHERE v.media_dir = ? AND (m.file_name = ? OR v.model_file = ? OR EXISTS (SELECT 1 FROM video_teachings t "
-            "WHERE t.video_uuid = v.uuid AND t.file_name = ?)) LIMIT 1",
-            {dir, file, file, file});
+            "WHERE t.video_uuid = v.uuid AND t.file_name = ?) OR EXISTS (SELECT 1 FROM video_media_keyed k "
+            "WHERE k.video_uuid = v.uuid AND k.file_name = ?)) LIMIT 1",
+            {dir, file, file, file, file});
         std::optional<std::string> bytes;
         if (rows && !rows->empty()) bytes = ReadFile(o_.coursesDir / dir / file);
         if (!bytes) return c.Fail(kNotFound, "No such file", 404);

@@ -7,8 +7,8 @@
 namespace servers {
 
 // Pictures drawn in code for the stand-in's catalogue (covers, coaches,
-// avatars, segment covers, message pictures): GET /static/pictures/<name>.png,
-// public like a CDN. The name picks the colours, so every name has its own
+// avatars, segment covers, message pictures, banners, label groups):
+// GET /static/pictures/<name>.png, public like a CDN. The name picks the colours, so every name has its own
 // picture and the same one each time; names starting "avatar" or "coach"
 // are square portraits, the others 16:9 covers.
 void RegisterPictureRoutes(BackendServer& server);

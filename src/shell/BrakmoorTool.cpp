@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/canvas/Sprite.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
@@ -334,6 +336,29 @@ void Tool::LoadAssest(const std::string& fullname, LoadAssetAction action,
     bool picture = ext == ".png" || ext == ".jpg" || path.ends_with(".jpeg");
     double started = app->time().realtimeSinceStartup;
     engine::Weak<fw::ResourceComponent> owner(resource);
+    if (ext == ".ogg") {
+        // Sounds are decoded whole, to the mixer's format, at the next frame
+        // (as files arrive): decoding runs far faster than real time, so even
+        // a whole piece of music takes well under a second.
+        app->Queue().Post([owner, path, fullname, action, failed, started] {
+            auto* res = owner.Get();
+            if (!res) return;
+            auto file = res->Assets().Resolve(path);
+            std::string error;
+            std::shared_ptr<engine::AudioClip> clip;
+            if (file.Ok()) clip = engine::AudioClip::Load(file.Value().string(), engine::Audio::mixer().format(), &error);
+            else error = file.Error();
+            if (!clip) {
+                if (failed) failed(error);
+                return;
+            }
+            if (!action) return;
+            auto* a = engine::App::Current();
+            float took = a ? static_cast<float>(a->time().realtimeSinceStartup - started) : 0;
+            action(fullname, std::any(clip), took, std::any());
+        });
+        return;
+    }
     if (picture) {
         resource->Assets().LoadTextureAsync(path, app->Queue(),
                                             [owner, fullname, action, failed, started](engine::IoResult<engine::TexturePtr> r) {

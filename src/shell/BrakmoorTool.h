@@ -86,7 +86,8 @@ public:
     // Loads an asset ("Assets/..." paths name files of the asset folder)
     // through the framework's resource component; the action gets (name,
     // asset, duration, user data): an engine::TemplateAsset for a registered
-    // object template, a TexturePtr for pictures, the text otherwise. A
+    // object template, a TexturePtr for pictures, a shared_ptr<AudioClip>
+    // for ".ogg" sounds, the text otherwise. A
     // failed load calls nothing.
     using LoadAssetAction = std::function<void(const std::string& assetName, const std::any& asset, float duration,
                                                const std::any& userData)>;

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Templates.h"
@@ -141,4 +143,25 @@ TEST(BrakmoorTool, TemplatesLoadByTheirAssetPathAndUnknownAssetsCallNothing) {
     EXPECT_NE(instance->FindChild("Brick"), nullptr);
     GameEntry::ClearAll();
     engine::Templates::Clear();
+}
+
+TEST(BrakmoorTool, OggSoundsLoadAsClipsInTheMixersFormat) {
+    testing_support::HeadlessApp h;
+    h.BootFramework();
+    GameEntry::PublishAll();
+    std::shared_ptr<engine::AudioClip> clip;
+    std::string failure;
+    Tool::LoadAssest("Assets/resources/Sounds/upgrade.ogg",
+                     [&](const std::string&, const std::any& asset, float, const std::any&) {
+                         if (auto* c = std::any_cast<std::shared_ptr<engine::AudioClip>>(&asset)) clip = *c;
+                     });
+    Tool::LoadAssest(
+        "Assets/resources/Sounds/none.ogg", [&](const std::string&, const std::any&, float, const std::any&) {},
+        [&](const std::string& error) { failure = error; });
+    ASSERT_TRUE(h.RunUntil([&] { return clip && !failure.empty(); }, 2));
+    EXPECT_EQ(clip->name(), "upgrade");
+    EXPECT_EQ(clip->frequency(), engine::Audio::mixer().format().sampleRate);
+    EXPECT_EQ(clip->channels(), engine::Audio::mixer().format().channels());
+    EXPECT_NEAR(clip->length(), 0.71, 0.05);
+    GameEntry::ClearAll();
 }

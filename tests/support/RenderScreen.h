@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+
 #include "engine/canvas/Canvas.h"
+#include "engine/canvas/RectTransform.h"
+#include "engine/canvas/VertexHelper.h"
 #include "engine/canvas/Screen.h"
 #include "engine/render/Offscreen.h"
 
@@ -16,6 +21,34 @@ inline engine::TexturePtr RenderScreen(engine::Color background = engine::Color:
     EXPECT_TRUE(r.ok()) << r.error();
     r.Render(background);
     return r.ReadPixels();
+}
+
+// An object's rectangle on the screen, in pixels from the bottom left.
+struct ScreenBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+inline ScreenBox BoxOf(const engine::GameObject* go) {
+    auto* rt = go ? dynamic_cast<engine::RectTransform*>(go->transform()) : nullptr;
+    if (!rt) return {};
+    std::array<engine::Vec3, 4> c;
+    rt->GetWorldCorners(c);
+    return {c[0].x, c[0].y, c[2].x, c[2].y};
+}
+
+// Share of a box's pixels (every second one) near `colour`.
+inline double ShareNear(const engine::TexturePtr& p, ScreenBox b, engine::Color colour, int tolerance = 12) {
+    auto want = engine::Color32::FromColor(colour);
+    int n = 0, all = 0;
+    for (int y = static_cast<int>(b.y0) + 2; y < static_cast<int>(b.y1) - 2; y += 2)
+        for (int x = static_cast<int>(b.x0) + 2; x < static_cast<int>(b.x1) - 2; x += 2) {
+            auto px = p->GetPixel(x, p->Height() - 1 - y);
+            ++all;
+            if (std::abs(px.r - want.r) <= tolerance && std::abs(px.g - want.g) <= tolerance &&
+                std::abs(px.b - want.b) <= tolerance)
+                ++n;
+        }
+    return all ? static_cast<double>(n) / all : 0;
 }
 
 }  // namespace testing_support

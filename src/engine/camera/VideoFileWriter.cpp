@@ -99,6 +99,7 @@ bool VideoFileWriter::Open(const std::filesystem::path& file, const Options& opt
         c->flags |= AV_CODEC_FLAG_QSCALE;
         c->global_quality = FF_QP2LAMBDA * std::clamp(options.quality / 4, 2, 31);
     }
+    if (codecName_ == "libx264" && !options.tune.empty()) av_opt_set(c->priv_data, "tune", options.tune.c_str(), 0);
     if (state_->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if ((rc = avcodec_open2(c, encoder, nullptr)) < 0) return fail("cannot open encoder: " + AvErrorText(rc));
     if ((rc = avcodec_parameters_from_context(state_->stream->codecpar, c)) < 0)

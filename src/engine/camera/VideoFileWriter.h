@@ -29,6 +29,9 @@ public:
         std::string codec;  // empty: "libx264", falling back to "mpeg4"
         // x264 speed preset ("medium" for sample material, faster for live).
         std::string preset = "medium";
+        // x264 tuning; "zerolatency" keeps no pictures back for look-ahead,
+        // so finishing a live recording does not wait for them.
+        std::string tune;
         // Sound: 0 channels writes none.
         int audioChannels = 0;
         int audioSampleRate = 48000;

@@ -62,7 +62,14 @@ struct BaseEventData {
     void Use() { used = true; }
 };
 
-enum class KeyCode { None, Return, KeypadEnter, Backspace, Delete, Left, Right, Home, End, Tab, Escape, Up, Down };
+// Keys the window and UiDriver report. Letters and digits follow in their
+// order (A + n, Alpha0 + n), so a key can be computed from its character.
+enum class KeyCode {
+    None, Return, KeypadEnter, Backspace, Delete, Left, Right, Home, End, Tab, Escape, Up, Down,
+    Space,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+};
 
 // Handler interfaces a component implements to receive the event system's
 // events. An event goes to the first object, from the hit object upwards,

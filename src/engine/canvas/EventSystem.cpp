@@ -120,6 +120,11 @@ const PointerEventData* EventSystem::pointer(int pointerId) const {
     return it == pointers_.end() ? nullptr : &it->second.data;
 }
 
+bool EventSystem::IsPointerPressed(int pointerId) const {
+    auto it = pointers_.find(pointerId);
+    return it != pointers_.end() && it->second.pressed;
+}
+
 EventSystem::PointerState& EventSystem::State(int pointerId) {
     auto& s = pointers_[pointerId];
     s.data.pointerId = pointerId;

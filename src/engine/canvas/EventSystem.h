@@ -59,6 +59,8 @@ public:
 
     // The state of one pointer (null when it never moved).
     const PointerEventData* pointer(int pointerId = 0) const;
+    // The pointer is down (a finger on the screen, a mouse button held).
+    bool IsPointerPressed(int pointerId = 0) const;
     // The objects that last received a click, a begin-drag and a scroll, and
     // counters that grow with each (so a caller can tell a new one came).
     GameObject* lastClickHandler() const { return lastClick_.Get(); }

@@ -166,6 +166,7 @@ void Graphic::OnDisable() {
 void Graphic::CopyGraphicTo(Graphic& other) const {
     other.color_ = color_;
     other.tint_ = tint_;
+    other.material_ = material_;
     other.raycastTarget = raycastTarget;
     other.maskable = maskable;
     other.set_enabled(enabled());

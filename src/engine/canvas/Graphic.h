@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "engine/canvas/VertexHelper.h"
 #include "engine/core/Component.h"
@@ -19,6 +21,21 @@ class ICanvasRaycastFilter {
 public:
     virtual ~ICanvasRaycastFilter() = default;
     virtual bool IsRaycastLocationValid(Vec2 screenPoint) const = 0;
+};
+
+// Named float settings of how a graphic is drawn. The painter knows
+// "_Emission": the drawn colour is brightened by (1 + emission).
+class Material {
+public:
+    void SetFloat(const std::string& name, float value) { floats_[name] = value; }
+    float GetFloat(const std::string& name) const {
+        auto it = floats_.find(name);
+        return it == floats_.end() ? 0.0f : it->second;
+    }
+    bool HasProperty(const std::string& name) const { return floats_.count(name) != 0; }
+
+private:
+    std::map<std::string, float> floats_;
 };
 
 // Base of everything a canvas draws. A graphic builds a mesh in its own
@@ -51,6 +68,10 @@ public:
     void SetTintColor(Color tint) { tint_ = tint; }
     void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB = true);
     void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+
+    // This graphic's own material (copied with the graphic).
+    Material& material() { return material_; }
+    const Material& material() const { return material_; }
 
     void SetAllDirty();
     virtual void SetVerticesDirty();
@@ -91,6 +112,7 @@ private:
 
     Color color_{1, 1, 1, 1};
     Color tint_{1, 1, 1, 1};
+    Material material_;
     Mesh mesh_;
     bool verticesDirty_ = true;
     Rect builtRect_{};

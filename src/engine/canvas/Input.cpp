@@ -1,13 +1,22 @@
 #include "engine/canvas/Input.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
+#include <vector>
+
+#include "engine/core/App.h"
+#include "engine/core/GameObject.h"
 
 namespace engine {
 namespace {
 struct InputState {
     Vec2 position{};
     std::set<std::pair<int, int>> held;  // (pointer, button)
+    // Keys down with the frame they count for, and the App they came
+    // from (a new App starts with none).
+    std::vector<std::pair<KeyCode, int64_t>> keysDown;
+    uint64_t keysApp = 0;
 };
 InputState& State() {
     static InputState s;
@@ -34,6 +43,43 @@ void Input::SetPointerPosition(Vec2 position) { State().position = position; }
 void Input::SetButton(int pointerId, int button, bool down) {
     if (down) State().held.insert({pointerId, button});
     else State().held.erase({pointerId, button});
+}
+
+namespace {
+// The frame a key reported now counts for, and the key list of the current
+// App with the entries of earlier frames dropped.
+int64_t KeyFrame(const App& app) { return app.time().frameCount + (app.InFrame() ? 0 : 1); }
+std::vector<std::pair<KeyCode, int64_t>>& KeysOf(const App& app) {
+    InputState& s = State();
+    if (s.keysApp != app.Generation()) {
+        s.keysApp = app.Generation();
+        s.keysDown.clear();
+    }
+    const int64_t now = app.time().frameCount;
+    std::erase_if(s.keysDown, [now](const auto& k) { return k.second < now; });
+    return s.keysDown;
+}
+}  // namespace
+
+bool Input::GetKeyDown(KeyCode key) {
+    const App* app = App::Current();
+    if (!app || key == KeyCode::None) return false;
+    const int64_t now = app->time().frameCount;
+    auto& keys = KeysOf(*app);
+    return std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k.first == key && k.second == now; });
+}
+
+KeyCode Input::KeyForChar(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (c - 'a'));
+    if (c >= 'A' && c <= 'Z') return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (c - 'A'));
+    if (c >= '0' && c <= '9') return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (c - '0'));
+    return KeyCode::None;
+}
+
+void Input::RecordKeyDown(KeyCode key) {
+    const App* app = App::Current();
+    if (!app || key == KeyCode::None) return;
+    KeysOf(*app).emplace_back(key, KeyFrame(*app));
 }
 
 void Input::Reset() { State() = InputState{}; }

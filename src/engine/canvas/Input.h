@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/canvas/EventInterfaces.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -14,6 +15,16 @@ public:
     static bool GetMouseButton(int button);
     // Pointers held down now.
     static int touchCount();
+    // True during the frame in which the key went down: a key that arrives
+    // while a frame runs counts for that frame, one sent between frames (a
+    // test's UiDriver) for the next. Held keys do not repeat.
+    static bool GetKeyDown(KeyCode key);
+    // The key for a letter or digit ('q' and 'Q' give KeyCode::Q), None
+    // for any other character.
+    static KeyCode KeyForChar(char c);
+
+    // Internal: the window and UiDriver report a key that went down.
+    static void RecordKeyDown(KeyCode key);
 
     // Internal: the event system reports pointer changes.
     static void SetPointerPosition(Vec2 position);

@@ -3,6 +3,7 @@
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/canvas/FastCast.h"
+#include "engine/canvas/Input.h"
 #include "engine/canvas/InputField.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Selectable.h"
@@ -107,7 +108,10 @@ bool UiDriver::Type(std::string_view path, std::string_view text) {
     return !field || field->text() != before;
 }
 
-void UiDriver::Key(KeyCode key) { events().ProcessKey(key); }
+void UiDriver::Key(KeyCode key) {
+    Input::RecordKeyDown(key);
+    events().ProcessKey(key);
+}
 
 bool UiDriver::Scroll(std::string_view path, Vec2 delta) {
     Prepare();

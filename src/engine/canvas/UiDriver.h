@@ -43,7 +43,8 @@ public:
     // Focuses the object (a tap) and types `text`; true when the object
     // took the keyboard and the text changed it.
     bool Type(std::string_view path, std::string_view text);
-    // A key for the selected object (Return, Backspace, ...).
+    // A key press: it goes to the selected object (Return, Backspace, ...)
+    // and reads as down (Input::GetKeyDown) in the next frame.
     void Key(KeyCode key);
     // Mouse wheel over the object's centre; true when its scroll handler got it.
     bool Scroll(std::string_view path, Vec2 delta);

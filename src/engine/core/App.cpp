@@ -123,6 +123,7 @@ void App::Step(float unscaledDelta) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     ++time_.frameCount;
+    inFrame_ = true;
     routines_.SetClock(time_.frameCount, time_.time, time_.realtimeSinceStartup);
 
     queue_.Drain();
@@ -136,6 +137,7 @@ void App::Step(float unscaledDelta) {
     scenes_->ProcessPending();
     auto hooks = endOfFrameHooks;
     for (auto& hook : hooks) hook();
+    inFrame_ = false;
 }
 
 void App::RunFor(double seconds, float dt) {
@@ -154,7 +156,6 @@ bool App::RunUntil(const std::function<bool()>& done, double maxSeconds, float d
 
 void App::Run(int fps) {
     using clock = std::chrono::steady_clock;
-    auto frame = std::chrono::duration<double>(1.0 / (fps > 0 ? fps : 60));
     auto last = clock::now();
     stopRun_ = false;
     while (!stopRun_) {
@@ -162,6 +163,8 @@ void App::Run(int fps) {
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         Step(dt);
+        const int pace = fps > 0 ? fps : (targetFrameRate_ > 0 ? targetFrameRate_ : 60);
+        auto frame = std::chrono::duration<double>(1.0 / pace);
         auto next = now + std::chrono::duration_cast<clock::duration>(frame);
         std::this_thread::sleep_until(next);
     }

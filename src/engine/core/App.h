@@ -41,6 +41,9 @@ public:
     const Time& time() const { return time_; }
     void SetTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
     ClockMode clockMode() const { return mode_; }
+    // True while Step runs (hooks, updates, routines): input that arrives
+    // then belongs to the current frame; input between frames to the next.
+    bool InFrame() const { return inFrame_; }
 
     // One frame with `unscaledDelta` seconds of (virtual) time.
     void Step(float unscaledDelta = 1.0f / 60.0f);
@@ -48,8 +51,13 @@ public:
     // Steps until `done` is true or `maxSeconds` of virtual time passed;
     // returns whether it became true.
     bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10, float dt = 1.0f / 60.0f);
-    // Wall-clock loop at about `fps` until Quit is asked for.
-    void Run(int fps = 60);
+    // Wall-clock loop until Quit is asked for, paced at `fps` frames a
+    // second, or at targetFrameRate() when `fps` is 0.
+    void Run(int fps = 0);
+    // The pace of Run, read every frame (so a change applies at once);
+    // 0 or less means the default of 60.
+    int targetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
     // Application events for every component of every loaded scene.
     void SetFocus(bool focus);
@@ -97,6 +105,8 @@ private:
     std::vector<Weak<GameObject>> deferredActivation_;
     int activationDepth_ = 0;
     bool quitting_ = false;
+    bool inFrame_ = false;
+    int targetFrameRate_ = 60;
     bool stopRun_ = false;
     App* previous_ = nullptr;
     uint64_t generation_ = 0;

@@ -106,13 +106,34 @@ struct CanvasPainter::Impl {
         raster->DrawTriangle(out[0], out[1], out[2], tex);
     }
 
+    // Whether a mesh lies wholly outside its clip rectangle (screen pixels,
+    // origin bottom left): the rows of a long scrolled list are mostly out.
+    static bool OutsideClip(const DrawItem& item, const Mesh& mesh) {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (const UIVertex& v : mesh.vertices) {
+            const Vec2 p = item.toScreen.Apply(v.position.xy());
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        return x1 <= item.clip.xMin() || x0 >= item.clip.xMax() || y1 <= item.clip.yMin() || y0 >= item.clip.yMax();
+    }
+
     void DrawItemMesh(const DrawItem& item) {
         Graphic* g = item.graphic;
         const Mesh& mesh = g->GetMesh();
         if (mesh.empty()) return;
+        if (item.clipped && OutsideClip(item, mesh)) return;
         Color tint = g->tintColor();
         tint.a *= item.groupAlpha;
         if (tint.a <= 0) return;
+        // Emission brightens the colour (the raster clamps at white).
+        if (float emission = g->material().GetFloat("_Emission"); emission > 0) {
+            tint.r *= 1 + emission;
+            tint.g *= 1 + emission;
+            tint.b *= 1 + emission;
+        }
         const RasterTexture* tex = Prepare(g->mainTexture());
         const auto& v = mesh.vertices;
         const auto& idx = mesh.indices;

@@ -79,4 +79,12 @@ bool SaveScreenshot(const std::filesystem::path& file, Color background, std::st
     return target.SavePng(file, error);
 }
 
+TexturePtr CaptureScreen(Color background) {
+    Canvas::ForceUpdateCanvases();
+    OffscreenRenderer target(Screen::width(), Screen::height());
+    if (!target.ok()) return nullptr;
+    target.Render(background);
+    return target.ReadPixels();
+}
+
 }  // namespace engine

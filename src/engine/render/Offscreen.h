@@ -41,5 +41,8 @@ private:
 // Brings the canvases up to date for the current screen, paints them at the
 // screen's size and writes a PNG.
 bool SaveScreenshot(const std::filesystem::path& file, Color background = Color::Black(), std::string* error = nullptr);
+// The same picture in memory (RGBA, top row first); null when no target
+// could be made.
+TexturePtr CaptureScreen(Color background = Color::Black());
 
 }  // namespace engine

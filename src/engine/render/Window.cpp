@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/canvas/EventSystem.h"
+#include "engine/canvas/Input.h"
 #include "engine/canvas/Screen.h"
 #include "engine/canvas/VertexHelper.h"
 #include "engine/core/App.h"
@@ -17,7 +18,10 @@ namespace engine {
 namespace {
 
 KeyCode MapKey(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return Input::KeyForChar(static_cast<char>('a' + (k - SDLK_a)));
+    if (k >= SDLK_0 && k <= SDLK_9) return Input::KeyForChar(static_cast<char>('0' + (k - SDLK_0)));
     switch (k) {
+        case SDLK_SPACE: return KeyCode::Space;
         case SDLK_RETURN: return KeyCode::Return;
         case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
         case SDLK_BACKSPACE: return KeyCode::Backspace;
@@ -66,6 +70,17 @@ struct Window::Impl {
     // frame hands it back unless a course plays.
     bool keepAwake = true;
     std::shared_ptr<int> token = std::make_shared<int>(0);
+    App* app = nullptr;  // told of focus changes once attached
+    bool focused = true;
+
+    // The app has the focus while its window can be seen: minimised or
+    // hidden it loses it, restored or shown it gets it back. Keyboard focus
+    // moving to another window does not count (the page stays in view).
+    void SetFocused(bool focus) {
+        if (focus == focused) return;
+        focused = focus;
+        if (app) app->SetFocus(focus);
+    }
 
     // The screen takes the largest part of the window at the page's aspect.
     void PlaceScreen() {
@@ -145,7 +160,12 @@ bool Window::PumpEvents() {
                 s.closed = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                    s.SetFocused(false);
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                           e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+                    s.SetFocused(true);
+                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     // The size it has now: an event queued before a refit
                     // carries the size it had then.
                     int w = 0, h = 0;
@@ -174,7 +194,10 @@ bool Window::PumpEvents() {
                 break;
             case SDL_KEYDOWN: {
                 KeyCode k = MapKey(e.key.keysym.sym);
-                if (es && k != KeyCode::None) es->ProcessKey(k);
+                if (k == KeyCode::None) break;
+                // A held key repeats for the text fields, not for polling.
+                if (!e.key.repeat) Input::RecordKeyDown(k);
+                if (es) es->ProcessKey(k);
                 break;
             }
             default:
@@ -221,6 +244,7 @@ void Window::Present() {
 }
 
 void Window::Attach(App& app) {
+    impl_->app = &app;
     std::weak_ptr<int> alive = impl_->token;
     app.beginFrameHooks.push_back([this, alive, &app] {
         if (alive.expired()) return;

@@ -19,7 +19,9 @@ class App;
 // the screen's shape changes (an orientation switch). The user may resize
 // it: the screen then follows the window at the page's aspect (the largest
 // such part of the window, centred, with background-coloured bars beside
-// it), so the canvas scalers keep every page's layout. Screenshots do not
+// it), so the canvas scalers keep every page's layout. Minimising or hiding
+// the window takes the app's focus (App::SetFocus(false)); restoring or
+// showing it gives it back. Screenshots do not
 // go through a window and keep the size they are given.
 class Window {
 public:

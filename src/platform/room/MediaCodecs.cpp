@@ -322,7 +322,8 @@ class RawVoiceDecoder final : public VoiceDecoder {
 public:
     std::vector<int16_t> Decode(const std::string& bytes) override {
         std::vector<int16_t> out(bytes.size() / sizeof(int16_t));
-        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(int16_t));
+        // An empty vector has no buffer to copy into (not even zero bytes).
+        if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(int16_t));
         return out;
     }
 };

@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "platform/room/AudioCapture.h"
+#include "platform/room/hub/HubJson.h"
 
 namespace platform {
 
@@ -201,7 +202,10 @@ struct RtcEngine::Media {
         {
             std::lock_guard lock(timingMutex);
             Keep(timings.decodeMicros, done - started);
-            Keep(timings.latencyMicros, done - int64_t(header->captureMicros));
+            // The sender's clock is only a claim: a capture time after the
+            // arrival (or beyond the range) says nothing about latency.
+            if (header->captureMicros <= uint64_t(done))
+                Keep(timings.latencyMicros, done - int64_t(header->captureMicros));
         }
         auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(picture->pixels));
         std::lock_guard lock(viewMutex);
@@ -387,11 +391,11 @@ void RtcEngine::OnText(const std::string& text) {
     using Json = nlohmann::json;
     auto j = Json::parse(text, nullptr, false);
     if (!j.is_object()) return;
-    const std::string ev = j.value("ev", "");
+    const std::string ev = room::hubjson::Text(j, "ev");
     const int elapsed = int((Now() - joinedAt_) * 1000);
     auto uidOf = [&](const Json& o) { return o.contains("uid") && o["uid"].is_number_unsigned() ? o["uid"].get<uint32_t>() : 0u; };
     if (ev == "joined") {
-        const int code = j.value("code", room::Code::Failure);
+        const int code = room::hubjson::Number(j, "code", room::Code::Failure);
         if (code != room::Code::Ok) {
             engine::Log::Warning("video join refused: " + room::CodeName(code), kLog);
             Reset(false);
@@ -409,7 +413,7 @@ void RtcEngine::OnText(const std::string& text) {
         rejoining_ = false;
         backoff_.Reset();
         localUid_ = uid;
-        role_ = j.value("role", 2) == 1 ? RtcClientRole::Broadcaster : RtcClientRole::Audience;
+        role_ = room::hubjson::Number(j, "role", 2) == 1 ? RtcClientRole::Broadcaster : RtcClientRole::Audience;
         if (!rejoin) joinedAt_ = Now();
         UpdatePublishing();
         media_->forceKey = true;
@@ -420,7 +424,7 @@ void RtcEngine::OnText(const std::string& text) {
             for (const auto& u : *it)
                 if (u.is_object()) {
                     present.insert(uidOf(u));
-                    users.emplace_back(uidOf(u), u.value("muted", false));
+                    users.emplace_back(uidOf(u), room::hubjson::Flag(u, "muted"));
                 }
         const int ms = int((Now() - joinStartedAt_) * 1000);
         if (rejoin) {
@@ -451,13 +455,13 @@ void RtcEngine::OnText(const std::string& text) {
         const uint32_t uid = uidOf(j);
         remoteUsers_.erase(uid);
         media_->Forget(uid);
-        if (auto cb = OnUserOffline) cb(uid, j.value("reason", 0));
+        if (auto cb = OnUserOffline) cb(uid, room::hubjson::Number(j, "reason", 0));
     } else if (ev == "remoteAudioState") {
-        if (auto cb = OnRemoteAudioStateChanged) cb(uidOf(j), j.value("state", 0), j.value("reason", 0), elapsed);
+        if (auto cb = OnRemoteAudioStateChanged) cb(uidOf(j), room::hubjson::Number(j, "state", 0), room::hubjson::Number(j, "reason", 0), elapsed);
     } else if (ev == "keyFrameRequest") {
         media_->forceKey = true;
     } else if (ev == "error") {
-        const int code = j.value("code", room::Code::Failure);
+        const int code = room::hubjson::Number(j, "code", room::Code::Failure);
         if (auto cb = OnError) cb(code, room::CodeName(code));
     }
 }

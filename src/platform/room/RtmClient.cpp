@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/core/Log.h"
+#include "platform/room/hub/HubJson.h"
 
 namespace platform {
 
@@ -351,7 +352,7 @@ int RtmClient::QueryPeersOnlineStatus(const std::vector<std::string>& peerIds, i
                                  if (auto it = reply.find("peers"); it != reply.end() && it->is_array())
                                      for (const auto& p : *it)
                                          if (p.is_object())
-                                             list.push_back({Text(p, "peer"), p.value("online", false)});
+                                             list.push_back({Text(p, "peer"), room::hubjson::Flag(p, "online")});
                                  if (auto cb = OnQueryPeersOnlineStatusResult) cb(id, list, result);
                              },
                              requestId);
@@ -441,7 +442,7 @@ int RtmClient::GetChannelMemberCount(const std::vector<std::string>& channelIds,
                                  std::vector<RtmChannelMemberCount> counts;
                                  if (auto it = reply.find("counts"); it != reply.end() && it->is_array())
                                      for (const auto& c : *it)
-                                         if (c.is_object()) counts.push_back({Text(c, "channel"), c.value("count", 0)});
+                                         if (c.is_object()) counts.push_back({Text(c, "channel"), room::hubjson::Number(c, "count", 0)});
                                  if (auto cb = OnGetChannelMemberCountResult) cb(id, counts, result);
                              },
                              requestId);

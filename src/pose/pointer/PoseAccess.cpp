@@ -1,5 +1,6 @@
 #include "pose/pointer/PoseAccess.h"
 
+#include "engine/canvas/Input.h"
 #include "framework/EventComponent.h"
 #include "framework/FrameworkComponent.h"
 #include "pose/capture/ImageSource.h"
@@ -37,9 +38,17 @@ void PoseAccess::CloseCamera() {
 }
 
 engine::TexturePtr PoseAccess::CameraTexture() {
+    if (CameraTextureOverride) return CameraTextureOverride();
     auto* c = Capture();
     auto* source = c ? c->camScreenController() : nullptr;
     return source ? source->GetWebCamTexture() : nullptr;
+}
+
+bool PoseAccess::CameraIsPlaying() {
+    if (CameraIsPlayingOverride) return CameraIsPlayingOverride();
+    auto* c = Capture();
+    auto* source = c ? c->camScreenController() : nullptr;
+    return source && source->isPlaying();
 }
 
 bool PoseAccess::Subscribe(int id, const fw::EventHandler& handler) {
@@ -58,4 +67,18 @@ void PoseAccess::ResetOverrides() {
     InitOverride = nullptr;
     GetPoseOverride = nullptr;
     CloseCameraOverride = nullptr;
+    CameraTextureOverride = nullptr;
+    CameraIsPlayingOverride = nullptr;
+}
+
+void PoseKeys::UseEngineKeys() {
+    KeyDownSource = [](PoseKey key) {
+        switch (key) {
+            case PoseKey::Return: return engine::Input::GetKeyDown(engine::KeyCode::Return);
+            case PoseKey::Space: return engine::Input::GetKeyDown(engine::KeyCode::Space);
+            case PoseKey::LeftArrow: return engine::Input::GetKeyDown(engine::KeyCode::Left);
+            case PoseKey::RightArrow: return engine::Input::GetKeyDown(engine::KeyCode::Right);
+        }
+        return false;
+    };
 }

@@ -12,12 +12,16 @@ struct PoseAccess {
     static inline std::function<void(bool arMode)> InitOverride;
     static inline std::function<bool(float seconds)> GetPoseOverride;
     static inline std::function<void()> CloseCameraOverride;
+    static inline std::function<engine::TexturePtr()> CameraTextureOverride;
+    static inline std::function<bool()> CameraIsPlayingOverride;
 
     static void Init(bool arMode);
     static bool GetPose(float seconds);
     static void CloseCamera();
     // The live camera picture; none before the camera has played.
     static engine::TexturePtr CameraTexture();
+    // A camera source exists and plays (in whatever mode it was started).
+    static bool CameraIsPlaying();
     static bool Subscribe(int id, const fw::EventHandler& handler);
     static void Unsubscribe(int id, const fw::EventHandler& handler);
     static void ResetOverrides();
@@ -30,4 +34,6 @@ enum class PoseKey { Return, Space, LeftArrow, RightArrow };
 struct PoseKeys {
     static inline std::function<bool(PoseKey)> KeyDownSource;
     static bool GetKeyDown(PoseKey key) { return KeyDownSource && KeyDownSource(key); }
+    // Plugs in the engine's key-downs (the window's keyboard, UiDriver).
+    static void UseEngineKeys();
 };

@@ -2,6 +2,8 @@
 #include "training/fitness/ShowSearchCourseUI.h"
 #include "training/home/HomeTemplates.h"
 #include "training/results/ResultsPages.h"
+#include "games/hub/GameScenes.h"
+#include "games/hub/HubPages.h"
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
@@ -9,9 +11,11 @@
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
+#include "battle/lobby/BattleLobbyPages.h"
 #include "battle/pages/BattlePages.h"
 #include "battle/room/AgoraEngineComponent.h"
 #include "engine/canvas/EventSystem.h"
+#include "engine/canvas/Input.h"
 #include "engine/core/App.h"
 #include "engine/core/Camera.h"
 #include "engine/core/GameObject.h"
@@ -36,6 +40,7 @@
 #include "shell/MorvexaUIComponent.h"
 #include "shell/UIStack.h"
 #include "training/workout/WorkoutTemplates.h"
+#include "training/cinema/ARCoachPages.h"
 #include "shell/scenes/Procedures.h"
 #include "shell/scenes/ShellForms.h"
 #include "shell/deeplink/DeepLinkPageHandlers.h"
@@ -63,7 +68,7 @@
 
 namespace {
 
-enum class SceneKind { Start, Login, Main };
+enum class SceneKind { Start, Login, Main, GameMenu };
 
 void WireSocket(WebSocketMessageComponent& socket) {
     socket.userData.GetLoginToken = []() -> std::optional<std::string> {
@@ -137,6 +142,8 @@ fw::ProcedureComponent* BuildCommon(SceneKind kind) {
         engine::GameObject::Create("Replay Record", app)->AddComponent<ReplayRecordVideo>();
         // The room layer: logs in to the room service once the scene runs.
         engine::GameObject::Create("AgoraEngine", app)->AddComponent<AgoraEngineComponent>();
+        // Invitation links: the find page once the room service is logged in.
+        engine::GameObject::Create("DZ_DeepLinkAction", app)->AddComponent<DZ_DeepLinkAction>();
     }
     // Share pictures of the last run: whoever received them has had them.
     if (kind == SceneKind::Start) BrakmoorShare::RemoveShareFiles();
@@ -204,6 +211,8 @@ void WireSeams() {
         GameEntry::AgoraEngineComponent = fw::Registry::Get<AgoraEngineComponent>();
     };
     VideoDisplayGlue::Manager = []() -> IVideoManager* { return GameEntry::Video.Get(); };
+    // The room layer's member dump, a developer key.
+    AgoraEngineComponent::ReturnKeyDown = [] { return engine::Input::GetKeyDown(engine::KeyCode::Return); };
     GameEntry::LocalTextSource = [](const std::string& key) {
         auto* store = GameEntry::UserData.Get();
         return store ? store->GetLocalization(key) : key;
@@ -269,14 +278,23 @@ void RegisterAppScenes(engine::App& app) {
     CourseResolveC04::RegisterTemplate();
     D01_Form::RegisterTemplate();
     DetailsStandIns::Register();
+    // Before the lobby: its stand-ins for the room and battle pages take
+    // only the paths no real page holds.
     RegisterBattlePages();
+    // Before the tab bar's stand-ins: the lobby is the battle tab.
+    RegisterBattleLobbyTemplates();
     // Before the home templates: the settings area's "my" tab stand-in
     // (with its settings button) takes the place of the plain one.
     RegisterSettingTemplates();
+    // Before the home templates too: the games hub takes the games tab's
+    // stand-in's place.
+    RegisterGamesHubTemplates();
+    RegisterGameScenes(app);
     // The base page with the tab bar, the home tab and the course pages.
     RegisterHomeTemplates();
     RegisterFitnessTemplates();
     RegisterResultsTemplates();
+    RegisterCinemaTemplates();
     auto build = [](SceneKind kind) {
         return [kind](engine::Scene&) {
             auto* procedures = BuildCommon(kind);
@@ -304,10 +322,17 @@ void RegisterAppScenes(engine::App& app) {
                     // is answered 401, which is no reason for a pop-up.
                     engine::GameObject::Create("LogoutListen")->AddComponent<LogoutListen>();
                     break;
+                case SceneKind::GameMenu:
+                    // The games without the app's pages: the pose and the menu.
+                    engine::GameObject::Create("Pose Control")->AddComponent<Morvexa::PoseControlComponent>();
+                    procedures->AddProcedure<IntoGameMenuProcedure>();
+                    procedures->SetEntrance<IntoGameMenuProcedure>();
+                    break;
             }
         };
     };
     app.Scenes().Register("Start", build(SceneKind::Start));
     app.Scenes().Register("Login", build(SceneKind::Login));
     app.Scenes().Register("Main", build(SceneKind::Main));
+    app.Scenes().Register(kGameMenuSceneName, build(SceneKind::GameMenu));
 }

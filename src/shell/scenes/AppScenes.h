@@ -12,3 +12,6 @@ void RegisterAppScenes(engine::App& app);
 
 // The scene the app starts in.
 inline constexpr const char* kStartSceneName = "Start";
+// The start of the stand-alone games path (the app's `--game-menu`): the
+// framework and the pose, then the scene "Menu" on top.
+inline constexpr const char* kGameMenuSceneName = "GameMenu";

@@ -13,6 +13,12 @@
 #include "ui/coursewidgets/CourseWidgets.h"
 #include "ui/theme/PageKit.h"
 
+std::unique_ptr<engine::Component> WebPicture::Clone() const {
+    auto copy = std::make_unique<WebPicture>();
+    CopyImageTo(*copy);
+    return copy;
+}
+
 void WebPicture::OnPopulateMesh(engine::VertexHelper& vh) {
     if (!activeSprite()) {
         vh.Clear();

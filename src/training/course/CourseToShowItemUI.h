@@ -14,6 +14,11 @@
 // A picture from the web that draws nothing until it has one, so the
 // placeholder below it shows while it loads (or when there is none).
 class WebPicture : public engine::Image {
+public:
+    // A copy stays a web picture (a plain image would draw white while
+    // its picture loads, or for a row without one).
+    std::unique_ptr<engine::Component> Clone() const override;
+
 protected:
     void OnPopulateMesh(engine::VertexHelper& vh) override;
 };

@@ -26,6 +26,7 @@
 #include "shell/helpers/BrakmoorExtension.h"
 #include "shell/helpers/MorvexaObjectPool.h"
 #include "training/course/CourseToShowItemUI.h"
+#include "battle/lobby/DZ09_BattleDetails.h"
 #include "training/details/DetailsStandIns.h"
 #include "training/video/VideoManager.h"
 #include "ui/coursewidgets/CourseWidgets.h"

@@ -36,9 +36,9 @@ void Page(const std::string& path, const std::string& title, UIDirection directi
     });
 }
 
-void Popup(const std::string& name, const std::string& title, bool battle) {
+void Popup(const std::string& name, const std::string& title) {
     engine::PopupTemplate t;
-    t.build = [title, battle](engine::GameObject& root, engine::UIPopup& popup) {
+    t.build = [title](engine::GameObject& root, engine::UIPopup& popup) {
         theme::AddPanel(root, "Cover", theme::color::Overlay, 0);
         auto* panel = theme::AddPanel(root, "Panel", theme::color::Surface, theme::radius::Large, {860, 560});
         auto& box = *panel->gameObject();
@@ -56,7 +56,6 @@ void Popup(const std::string& name, const std::string& title, bool battle) {
         close->onClick.AddListener([self] {
             if (auto* p = self.Get()) p->Hide();
         });
-        if (battle) root.AddComponent<DZ09_BattleDetails>()->detail = engine::Weak<engine::Text>(detail);
     };
     engine::PopupKit::Register(name, t);
 }
@@ -75,15 +74,7 @@ void StandInPage::OnReveal() {
     if (auto* t = detail.Get()) t->set_text(detailText);
 }
 
-void DZ09_BattleDetails::SetOpenData(const DZ09OpenData& data) {
-    data_ = data;
-    if (auto* t = detail.Get()) t->set_text(data.CourseUUID + " / " + data.VideoUUID);
-}
-
 void DetailsStandIns::Register() {
-    Page(UIFormAssetNames::View_D03_1, "View_D03_1", UIDirection::Horizontal);
-    Page(UIFormAssetNames::View_D09_1, "View_D09_1", UIDirection::Horizontal);
     Page(UIFormAssetNames::UIView_F02_4_1_ScoreLeaderboard, "UIView_F02_4_1_ScoreLeaderboard", UIDirection::Vertical);
-    Popup(BluetoothPopup, "UIPopup_D02_3", false);
-    Popup(DZ09_BattleDetails::PopupName, "DZ09_BattleDetails", true);
+    Popup(BluetoothPopup, "UIPopup_D02_3");
 }

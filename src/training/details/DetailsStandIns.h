@@ -23,26 +23,6 @@ public:
     void OnReveal() override;
 };
 
-// The battle details pop-up's behaviour: keeps the open data it is given.
-class DZ09_BattleDetails : public engine::Component {
-public:
-    static constexpr const char* PopupName = "DZ09_BattleDetails";
-
-    struct DZ09OpenData {
-        std::string CourseUUID;
-        std::string VideoUUID;
-        bool HasRoom = false;
-        std::string RoomCode;
-    };
-
-    engine::Weak<engine::Text> detail;
-    const DZ09OpenData& openData() const { return data_; }
-    void SetOpenData(const DZ09OpenData& data);
-
-private:
-    DZ09OpenData data_;
-};
-
 struct DetailsStandIns {
     static constexpr const char* BluetoothPopup = "UIPopup_D02_3";
     // Registers every stand-in (pages under their asset paths, pop-ups by name).

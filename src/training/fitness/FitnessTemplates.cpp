@@ -5,6 +5,8 @@
 #include "shell/GameEntry.h"
 #include "shell/UIFormAssetNames.h"
 #include "training/fitness/FitnessC01Form.h"
+#include "training/fitness/FitnessC03UIForm.h"
+#include "training/fitness/FitnessLayout.h"
 #include "training/fitness/ShowSearchCourseUI.h"
 #include "ui/coursewidgets/CourseWidgets.h"
 #include "ui/theme/PageKit.h"
@@ -14,12 +16,7 @@ namespace {
 engine::GridLayoutGroup* CardGrid(engine::GameObject& content, engine::Vec2 cell) {
     // The column's vertical layout gives way to a two-column grid.
     if (auto* column = content.GetComponent<engine::VerticalLayoutGroup>()) engine::GameObject::DestroyImmediate(column);
-    auto* grid = content.AddComponent<engine::GridLayoutGroup>();
-    grid->set_cellSize(cell);
-    grid->set_spacing({theme::space::M, theme::space::M});
-    grid->set_constraint(engine::GridLayoutGroup::Constraint::FixedColumnCount);
-    grid->set_constraintCount(2);
-    grid->set_childAlignment(engine::TextAnchor::UpperCenter);
+    auto* grid = fitness_layout::AddCardGrid(content, cell);
     grid->set_padding({0, 0, static_cast<int>(theme::space::L), static_cast<int>(theme::space::L)});
     return grid;
 }
@@ -29,16 +26,6 @@ void AtBottom(engine::Button& button, float y) {
     auto* rect = engine::EnsureRectTransform(button.gameObject());
     rect->SetAnchors({0.5f, 0}, {0.5f, 0});
     rect->set_anchoredPosition({0, y});
-}
-
-// A page still to come: a titled page with the back button.
-void StandIn(const std::string& asset, const std::string& title) {
-    if (engine::Templates::Has(asset)) return;
-    engine::Templates::Register(asset, [title](engine::GameObject& root) {
-        theme::SetUpPage(root);
-        root.AddComponent<UIViewForm>()->UIDirection = UIDirection::Vertical;
-        theme::AddTitleBar(root, title);
-    });
 }
 
 }  // namespace
@@ -107,6 +94,5 @@ void RegisterFitnessTemplates() {
         theme::AddPrimaryButton(root, "ViewAllCourse", GameEntry::GetLocalText("View all courses"), {0, -300});
     });
 
-    StandIn(UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseList), GameEntry::GetLocalText("Course list"));
-    StandIn(UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_Search), GameEntry::GetLocalText("Search"));
+    RegisterCourseFinderTemplates();
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "backend/records/CourseRecords.h"
-#include "engine/anim/Timer.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/ScrollRect.h"
 #include "engine/canvas/Text.h"
@@ -28,14 +27,14 @@ public:
     engine::Weak<engine::GameObject> _notFindDataUI;
     engine::Weak<engine::GameObject> _loadingUI;
     engine::Weak<engine::GameObject> _viewAllBtn;
-    std::optional<backend::CourseToShowListInfo> _courseToShowListInfo;
-    int _currentPageNum = 1;
+    // The kept reply and the page number (`_courseToShowListInfo`,
+    // `_currentPageNum`) live in the pager.
+    CoursePager pager{this};
     std::optional<SearchUIMessage> _searchMessage;
 
     FormWebState state() const { return state_; }
     void SetState(FormWebState state);
 
-    void OnInit(const std::any& userData) override;
     void OnOpen(const std::any& userData) override;
     void OnClose(bool isShutdown, const std::any& userData) override;
     void OnButtonClickMessage(const engine::UIButtonMessage& msg) override;
@@ -44,21 +43,14 @@ public:
     static const char* TypeName(SearchType type);
 
 private:
+    void Send(int page, CoursePager::Ok ok, CoursePager::Fail fail);
     void OnReply(const backend::CourseToShowListInfo& reply, int page);
-    void OnFailed(int page);
-    void OnDragToEnd();
     void AddCourseInfoToShow(const backend::CourseToShowListInfo& reply, bool replace);
 
     FormWebState state_ = FormWebState::None;
     FormWebState before_ = FormWebState::None;
-    // Each page-1 request starts a query; replies of older ones are dropped.
-    int query_ = 0;
-    engine::ListenerId dragListener_ = 0;
-    bool dragAttached_ = false;
-    PageRetryDelay retry_;
-    engine::TimerPtr rearm_;
 };
 
-// The results page, the "View_AreaNotExists" page and the stand-ins for
-// the course list and search pages.
+// The catalogue, the results page, the "View_AreaNotExists" page, the
+// search page and the course list.
 void RegisterFitnessTemplates();

@@ -38,27 +38,6 @@ void RegisterPointTemplate() {
     });
 }
 
-// A skeleton drawer stretched over `parent`: one line image per drawn bone
-// (pivot at its start, turned and stretched along the bone by the drawer).
-Morvexa::DrawBonesUGUI* Skeleton(engine::GameObject& parent, const std::string& name, engine::Color colour,
-                                 float lineWidth) {
-    auto* go = engine::GameObject::Create(name, &parent);
-    Place(*go, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
-    std::vector<engine::Weak<engine::Image>> lines;
-    for (std::size_t i = 0; i < Morvexa::EngineDefine::DrawBones.size(); ++i) {
-        auto* line = engine::GameObject::Create("Line" + std::to_string(i), go);
-        Place(*line, {0, 0}, {0, 0}, {0.5f, 0}, {}, {lineWidth, 0});
-        auto* image = line->AddComponent<engine::Image>();
-        image->set_color(colour);
-        image->raycastTarget = false;
-        lines.emplace_back(image);
-    }
-    auto* drawer = go->AddComponent<Morvexa::DrawBonesUGUI>();
-    drawer->PointPrefab = kPointTemplate;
-    drawer->_Lines = std::move(lines);
-    return drawer;
-}
-
 engine::Text* Label(engine::GameObject& parent, const std::string& name, engine::Vec2 position, int size,
                     engine::TextAnchor anchor) {
     auto* go = engine::GameObject::Create(name, &parent);
@@ -71,10 +50,43 @@ engine::Text* Label(engine::GameObject& parent, const std::string& name, engine:
     return text;
 }
 
+// One line image per drawn bone of `Drawer` (pivot at its start, turned and
+// stretched along the bone by the drawer), stretched over `parent`.
+template <class Drawer, std::size_t Bones>
+Drawer* AddSkeletonOf(engine::GameObject& parent, const std::string& name, engine::Color colour, float lineWidth) {
+    RegisterPointTemplate();
+    auto* go = engine::GameObject::Create(name, &parent);
+    Place(*go, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    std::vector<engine::Weak<engine::Image>> lines;
+    for (std::size_t i = 0; i < Bones; ++i) {
+        auto* line = engine::GameObject::Create("Line" + std::to_string(i), go);
+        Place(*line, {0, 0}, {0, 0}, {0.5f, 0}, {}, {lineWidth, 0});
+        auto* image = line->AddComponent<engine::Image>();
+        image->set_color(colour);
+        image->raycastTarget = false;
+        lines.emplace_back(image);
+    }
+    auto* drawer = go->AddComponent<Drawer>();
+    drawer->PointPrefab = kPointTemplate;
+    drawer->_Lines = std::move(lines);
+    return drawer;
+}
+
 }  // namespace
 
+Morvexa::DrawBonesUGUI* AddSkeleton(engine::GameObject& parent, const std::string& name, engine::Color colour,
+                                    float lineWidth) {
+    return AddSkeletonOf<Morvexa::DrawBonesUGUI, Morvexa::EngineDefine::DrawBones.size()>(parent, name, colour,
+                                                                                         lineWidth);
+}
+
+Morvexa::DrawBonesTipsUGUI* AddTipsSkeleton(engine::GameObject& parent, const std::string& name,
+                                            engine::Color colour, float lineWidth) {
+    return AddSkeletonOf<Morvexa::DrawBonesTipsUGUI, Morvexa::DrawBonesTipsUGUI::DrawBones.size()>(
+        parent, name, colour, lineWidth);
+}
+
 void BuildReplayCameraView(ReplayCameraComponent& view, int width, int height) {
-    RegisterPointTemplate();
     engine::GameObject& root = *view.gameObject();
     auto* cameraObject = engine::GameObject::Create("Camera", &root);
     auto* camera = cameraObject->AddComponent<engine::Camera>();
@@ -92,12 +104,15 @@ void BuildReplayCameraView(ReplayCameraComponent& view, int width, int height) {
     Place(*picture, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     auto* raw = picture->AddComponent<engine::RawImage>();
     raw->raycastTarget = false;
+    // Mirrored as on the workout page: the skeletons are drawn mirrored, so
+    // a picture as the camera took it would show them on the wrong side.
+    raw->set_uvRect({1, 0, -1, 1});
     view._cameraImg = raw;
 
     const engine::Color coach(1, 1, 1, 0.7f);
     const engine::Color user = theme::color::Success;
-    view.VideoDraw = Skeleton(*canvasObject, "VideoDraw", coach, 6);
-    view.CameraDraw = Skeleton(*canvasObject, "CameraDraw", user, 6);
+    view.VideoDraw = AddSkeleton(*canvasObject, "VideoDraw", coach, 6);
+    view.CameraDraw = AddSkeleton(*canvasObject, "CameraDraw", user, 6);
 
     // The refitted pair, side by side with the picture.
     auto* panel = engine::GameObject::Create("FitPanel", canvasObject);
@@ -105,8 +120,8 @@ void BuildReplayCameraView(ReplayCameraComponent& view, int width, int height) {
     auto* shade = panel->AddComponent<engine::Image>();
     shade->set_color(engine::Color(0, 0, 0, 0.45f));
     shade->raycastTarget = false;
-    view.PsVideoDraw = Skeleton(*panel, "PsVideoDraw", coach, 4);
-    view.PsCameraDraw = Skeleton(*panel, "PsCameraDraw", user, 4);
+    view.PsVideoDraw = AddSkeleton(*panel, "PsVideoDraw", coach, 4);
+    view.PsCameraDraw = AddSkeleton(*panel, "PsCameraDraw", user, 4);
 
     auto* icon = engine::GameObject::Create("Icon", canvasObject);
     Place(*icon, {0, 1}, {0, 1}, {0, 1}, {24, -24}, {96, 96});

@@ -94,6 +94,9 @@ void ReplayRecordVideo::StartRecording(Morvexa::ReplayResults& replayResults) {
     options.keyFrameInterval = kKeyFrameInterval;
     // Live encoding: speed over size.
     options.preset = "veryfast";
+    // No look-ahead: the stop at a unit's end then waits only for the
+    // pictures already queued, not for a held-back batch as well.
+    options.tune = "zerolatency";
     options.audioChannels = static_cast<int>(engine::Audio::speakerMode());
     options.audioSampleRate = engine::Audio::outputSampleRate();
     options.audioBitRate = kAudioBitRate;

@@ -22,6 +22,7 @@
 #include "training/navigation/JumpCourseUtility.h"
 #include "training/results/ResultsUpload.h"
 #include "training/video/VideoManager.h"
+#include "ui/behaviours/VideoDisplayGlue.h"
 #include "ui/charts/Charts.h"
 #include "ui/theme/PageKit.h"
 
@@ -68,8 +69,8 @@ std::vector<Morvexa::KeyPoint> ResultsStartNextPoseKeyPoints() { return Body(-90
 
 void D06::OnInit(const std::any& userData) {
     UIViewForm::OnInit(userData);
-    SpeedMotionMatchRight.Hand = Morvexa::MotionHand::RightHand;
-    SpeedMotionMatchLeft.Hand = Morvexa::MotionHand::LeftHand;
+    // Which hand each detector follows and how far a swipe goes are the
+    // layout's settings (the template's).
     for (auto* swipe : {&SpeedMotionMatchRight, &SpeedMotionMatchLeft})
         swipe->OnMoved.Subscribe([this](Morvexa::MotionDirection d) { OnSwipe(d); });
     if (auto* save = MatchPoseSave.Get())
@@ -109,6 +110,9 @@ void D06::OnCatchPose(const void*, fw::GameEventArgs& e) {
 
 void D06::InternalSetVisible(bool visible) {
     UIViewForm::InternalSetVisible(visible);
+    // Clips loop while the page is seen; nothing else the player plays may
+    // (a looping workout video would never end).
+    if (auto* video = GameEntry::Video.Get()) video->set_loop(visible);
     // The camera runs only while the page can be seen: its gestures need it.
     if (visible)
         PoseAccess::Init(false);
@@ -214,7 +218,10 @@ void D06::OnReveal() {
 void D06::OnClose(bool isShutdown, const std::any& userData) {
     UIViewForm::OnClose(isShutdown, userData);
     PoseAccess::Unsubscribe(OnCatchPoseEvent::EventId(), PoseHandler(this));
-    if (auto* video = GameEntry::Video.Get()) video->Stop();
+    if (auto* video = GameEntry::Video.Get()) {
+        video->set_loop(false);
+        video->Stop();
+    }
     Titles.clear();
     Views.clear();
     for (int i = 0; i < kClipSlots; ++i) {
@@ -420,6 +427,8 @@ void D06_1::ShowView(int index) {
 
 namespace {
 
+constexpr const char* kHintPointTemplate = "Assets/_Brakmoor/Prefab/Fitness/Results/HintBonePoint.prefab";
+
 engine::RectTransform* Place(engine::GameObject& parent, const std::string& name, engine::Vec2 anchor,
                              engine::Vec2 size, engine::Vec2 pos) {
     auto* rect = engine::GameObject::Create(name, &parent)->ReplaceTransform<engine::RectTransform>();
@@ -528,10 +537,34 @@ std::pair<engine::GameObject*, engine::GameObject*> BuildCommon(engine::GameObje
     return {row, views};
 }
 
+// A hint skeleton in a corner of a clip view: the user's pose as the camera
+// sees it, so the user can tell the gestures are being watched.
+Morvexa::DrawBonesTipsUGUI* HintSkeleton(engine::GameObject& view) {
+    auto* box = Place(view, "HintBones", {1, 1}, {220, 260}, {-130, -150})->gameObject();
+    theme::MakeRounded(*box, theme::color::Surface, theme::radius::Medium)->raycastTarget = false;
+    auto* area = Place(*box, "Bones", {0.5f, 0.5f}, {180, 220}, {})->gameObject();
+    std::vector<engine::Weak<engine::Image>> lines;
+    for (std::size_t i = 0; i < Morvexa::DrawBonesTipsUGUI::DrawBones.size(); ++i) {
+        auto* line = Place(*area, "Line" + std::to_string(i), {0, 0}, {6, 0}, {})->gameObject();
+        auto* image = line->AddComponent<engine::Image>();
+        image->set_color(theme::color::Success);
+        image->raycastTarget = false;
+        lines.emplace_back(image);
+    }
+    auto* bones = area->AddComponent<Morvexa::DrawBonesTipsUGUI>();
+    bones->PointPrefab = kHintPointTemplate;
+    bones->_Lines = std::move(lines);
+    return bones;
+}
+
 void BuildD06(engine::GameObject& root) {
     theme::SetUpPage(root, UIViewForm::bgBlack);
     auto* page = root.AddComponent<D06>();
     page->UIDirection = UIDirection::Horizontal;
+    // Each detector follows its own hand, so one swipe pages once.
+    page->SpeedMotionMatchRight.Hand = Morvexa::MotionHand::RightHand;
+    page->SpeedMotionMatchLeft.Hand = Morvexa::MotionHand::LeftHand;
+    page->SpeedMotionMatchRight.moveDistance = page->SpeedMotionMatchLeft.moveDistance = 0.2f;
     auto [row, views] = BuildCommon(root, page);
     for (int i = 0; i < D06::kClipSlots; ++i) {
         page->OkTitle[i] = AddTitle(*row, "Good" + std::to_string(i + 1),
@@ -547,9 +580,14 @@ void BuildD06(engine::GameObject& root) {
         for (auto [slots, prefix] : {std::pair{page->OkViews, "Good"}, std::pair{page->FailViews, "Bad"}}) {
             auto* view = AddView(*views, std::string(prefix) + "View" + std::to_string(i + 1));
             auto* clip = view->gameObject()->AddComponent<PlayReplayVideo>();
+            // The clip itself, as the course player shows it.
+            auto* screen = Place(*view->gameObject(), "Clip", {0.5f, 0.5f}, {720, 405}, {-100, 100});
+            auto* display = screen->gameObject()->AddComponent<DisplayUGUI>();
+            screen->gameObject()->AddComponent<AutoAddMediaPlayerToUGUI>()->displayUGUI = display;
             clip->AccuracyText = Figure(*view->gameObject(), "Accuracy", "Accuracy", {-400, -200});
             clip->StartTimeText = Figure(*view->gameObject(), "Start", "Start", {0, -200});
             clip->EndTimeText = Figure(*view->gameObject(), "End", "End", {400, -200});
+            page->DrawBones.emplace_back(HintSkeleton(*view->gameObject()));
             slots[i] = view;
         }
 
@@ -581,6 +619,11 @@ void BuildD06_1(engine::GameObject& root) {
 }  // namespace
 
 void RegisterResultsTemplates() {
+    engine::Templates::Register(kHintPointTemplate, [](engine::GameObject& root) {
+        auto* rect = root.ReplaceTransform<engine::RectTransform>();
+        rect->set_sizeDelta({18, 18});
+        theme::MakeRounded(root, theme::color::Success, 9)->raycastTarget = false;
+    });
     engine::Templates::Register(UIFormAssetNames::View_D06, BuildD06);
     engine::Templates::Register(UIFormAssetNames::View_D06_1, BuildD06_1);
 }

@@ -43,7 +43,7 @@ public:
     // swipe pages once.
     Morvexa::SpeedMotionMatchEx SpeedMotionMatchRight, SpeedMotionMatchLeft;
     engine::Weak<MatchPose> MatchPoseSave, MatchPoseStartNext;
-    std::vector<engine::Weak<Morvexa::DrawBonesUGUI>> DrawBones;
+    std::vector<engine::Weak<Morvexa::DrawBonesTipsUGUI>> DrawBones;
     std::optional<D06_OpenData> openData;
 
     void OnInit(const std::any& userData) override;

@@ -33,6 +33,7 @@ engine::VideoPlayer* VideoManager::GetMediaPlayer() {
     if (!_mediaPlayer.Get()) {
         _mediaPlayer = GetComponent<engine::VideoPlayer>();
         if (auto* player = _mediaPlayer.Get()) {
+            player->loop = loop_;
             engine::Weak<VideoManager> self(this);
             player->onEvent = [self](engine::VideoPlayerEvent e, const std::string& text) {
                 if (auto* s = self.Get()) s->OnPlayerEvent(e, text);
@@ -59,6 +60,11 @@ void VideoManager::set_time(double seconds) {
 double VideoManager::length() {
     auto* player = GetMediaPlayer();
     return player ? player->duration() : 0;
+}
+
+void VideoManager::set_loop(bool loop) {
+    loop_ = loop;
+    if (auto* player = GetMediaPlayer()) player->loop = loop;
 }
 
 bool VideoManager::isPlaying() {

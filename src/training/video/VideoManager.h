@@ -45,6 +45,10 @@ public:
     void set_time(double seconds);
     double length();
     bool isPlaying();
+    // At the end the media starts over instead of finishing (no
+    // play-complete callback while set). Kept for every media opened.
+    bool loop() const { return loop_; }
+    void set_loop(bool loop);
     bool isBuffering();
     // (start, duration) of the seekable range; (0, 0) without media information.
     std::pair<double, double> GetTimelineRange();
@@ -94,5 +98,6 @@ private:
     engine::Routine WaitingPause();
 
     engine::Weak<engine::VideoPlayer> _mediaPlayer;
+    bool loop_ = false;
     engine::RoutineHandle pauseRoutine_;
 };

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "framework/EventComponent.h"
 #include "pose/capture/PoseControlComponent.h"
+#include "pose/overlay/DrawBonesUGUI.h"
 #include "pose/workout/MatchPoseProgress.h"
 #include "services/analytics/CourseBPM.h"
 #include "services/userdata/UserDataConfigComponent.h"
@@ -185,9 +186,14 @@ void D01_4_1_Form::OnPose(const void*, fw::GameEventArgs& e) {
         if (!in && inPicture_) RestartTips();
         inPicture_ = in;
         if (MatchPose) MatchPose->SetMatchFrame(in ? event.PhotoSSI : nullptr);
+        if (DrawBones) {
+            DrawBones->gameObject()->SetActive(true);
+            DrawBones->Draw(&event.PhotoSSI->keypoints, true, true);
+        }
     } else {
         if (inPicture_) RestartTips();
         inPicture_ = false;
+        if (DrawBones) DrawBones->gameObject()->SetActive(false);
         if (MatchPose) MatchPose->SetMatchFrame(nullptr);
     }
 }
@@ -205,6 +211,7 @@ void D01_4_1_Form::OnButtonClickMessage(const engine::UIButtonMessage& msg) {
 
 void D01_4_1_Form::OnClose(bool isShutdown, const std::any& userData) {
     UIViewForm::OnClose(isShutdown, userData);
+    if (DrawBones) DrawBones->gameObject()->SetActive(false);
     SetActive(FullImage, false);
     SetActive(UpImage, false);
 }

@@ -10,6 +10,9 @@
 
 class CircularProgressBar;
 class MatchPoseProgress;
+namespace Morvexa {
+class DrawBonesUGUI;
+}
 namespace engine {
 class Image;
 class RawImage;
@@ -33,6 +36,7 @@ public:
     static constexpr engine::Color SSIFailColor = engine::Color::FromBytes(235, 238, 245);
 
     engine::RawImage* CameraImage = nullptr;
+    Morvexa::DrawBonesUGUI* DrawBones = nullptr;  // the user over the picture
     MatchPoseWithStartTime* MatchPose = nullptr;
     MatchPoseProgress* PoseProgress = nullptr;
     engine::Image* BgBox = nullptr;

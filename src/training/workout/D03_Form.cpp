@@ -4,18 +4,27 @@
 #include <exception>
 
 #include "backend/api/MorvexaWebAPI.h"
+#include "engine/canvas/Dropdown.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
 #include "engine/core/Log.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Templates.h"
 #include "engine/canvas/Button.h"
+#include "engine/popup/PopupKit.h"
+#include "engine/popup/UIPopup.h"
 #include "framework/DataNodeComponent.h"
 #include "framework/EventComponent.h"
 #include "framework/UIComponent.h"
 #include "pose/capture/PoseControlComponent.h"
 #include "pose/core/CatchEngine.h"
 #include "pose/core/EngineUtils.h"
+#include "pose/overlay/DrawBonesUGUI.h"
+#include "pose/overlay/ReplayCameraComponent.h"
+#include "services/mobile/ThirdPartySdkManager.h"
+#include "services/userdata/UserDataConfigComponent.h"
+#include "shell/helpers/BrakmoorExtension.h"
 #include "services/analytics/CourseBPM.h"
 #include "shell/DataNodeVariables.h"
 #include "shell/GameEntry.h"
@@ -26,6 +35,8 @@
 #include "training/handover/PlayLogOutbox.h"
 #include "training/handover/WorkoutHandOver.h"
 #include "training/navigation/JumpCourseUtility.h"
+#include "training/replay/ReplayRecordVideo.h"
+#include "training/video/FitnessVideo.h"
 #include "training/video/VideoManager.h"
 #include "ui/behaviours/DisplayBehaviours.h"
 
@@ -41,21 +52,18 @@ void SetActive(engine::GameObject* go, bool active) {
     if (go) go->SetActive(active);
 }
 
+template <class C>
+void SetActive(C* component, bool active) {
+    if (component) component->gameObject()->SetActive(active);
+}
+
+void SetText(const engine::Weak<engine::Text>& text, const std::string& value) {
+    if (auto* t = text.Get()) t->set_text(value);
+}
+
 template <class V, class T>
 void StoreNode(const char* name, T value) {
     if (auto* node = GameEntry::DataNode.Get()) node->SetData(name, fw::MakeVar<V>(std::move(value)));
-}
-
-// Whole seconds of a "hh:mm:ss" duration text; parts that are no number count 0.
-float DurationSeconds(const std::string& text) {
-    float total = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(':', start), text.size());
-        total = total * 60 + static_cast<float>(std::atof(text.substr(start, end - start).c_str()));
-        start = end + 1;
-    }
-    return std::trunc(total);
 }
 
 }  // namespace
@@ -95,6 +103,8 @@ void D03_Form::OnInit(const std::any& userData) {
     for (MatchPose* m : {MatchPoseRight, MatchPoseLeft, MatchPoseQuit, MatchPoseContinue})
         if (m) m->OnEndMatchEvent.Subscribe([this, m](bool success) { OnMatchEnd(m, success); });
     if (PauseButton) PauseButton->onClick.AddListener([this] { PauseCourse(); });
+    if (ResolutionDropDown)
+        if (auto* touch = ResolutionDropDown->GetComponent<PointerDownNotice>()) touch->OnDown = [this] { PauseCourse(); };
 }
 
 void D03_Form::OnOpen(const std::any& userData) {
@@ -120,6 +130,7 @@ void D03_Form::OnOpen(const std::any& userData) {
             MirrorScoringModel(*model);
             StoreNode<VarDetectRedis>(DataNoteConfig::CurrentSSI, model);
             self->model_ = model;
+            self->modelIndex_.Build(model.get());
             if (self->FeedBackComp) self->FeedBackComp->Init(model);
             if (self->ReplayComp) self->ReplayComp->Init(model);
         },
@@ -144,11 +155,15 @@ void D03_Form::OnOpen(const std::any& userData) {
         });
 
     if (auto* pose = GameEntry::PoseControl.Get()) pose->Init(false);
+    // The scene's clip recorder: one clip per replay unit for the results page.
+    if (ReplayComp) ReplayComp->ReplayRecord = engine::GameObject::FindObjectOfType<ReplayRecordVideo>();
     if (auto* player = GameEntry::Video.Get()) {
         playCompleteToken_ = player->OnPlayCompleteEvent.Subscribe([this] { OnPlayComplete(); });
         playStartedToken_ = player->OnFirstFrameReady.Subscribe([this] { OnPlayStarted(); });
     }
     state_ = ED03State::Play;
+    FillReplayOverlay();
+    SetActive(TipsDrawBones, false);
 
     SetActive(PauseUI, false);
     SetActive(ScorePanel, false);
@@ -166,10 +181,28 @@ void D03_Form::OnOpen(const std::any& userData) {
     SetText(ScoreText, "00");
 }
 
+void D03_Form::FillReplayOverlay() {
+    auto* view = GameEntry::ReplayCamera.Get();
+    if (!view) return;
+    auto* user = GameEntry::UserData.Get();
+    const auto info = user ? user->GetUserInfo() : std::nullopt;
+    if (auto* icon = view->Icon.Get(); icon && info) BrakmoorExtension::SetWebImage(icon, info->userInfo.userHeadOssPath);
+    SetText(view->UserName, info ? info->userInfo.name : std::string());
+    SetText(view->Kcal, "");
+    SetText(view->Accuracy, "");
+}
+
 void D03_Form::StartPlayback(const backend::VideoUrls& urls) {
     auto* player = GameEntry::Video.Get();
     if (!player) return;
-    const std::string label = player->GetExistsVideoResolution(urls, std::nullopt);
+    std::string label;
+    if (ResolutionDropDown) {
+        player->SetVideoDropdownUI(*ResolutionDropDown, urls);
+        label = player->SwitchDropdown(*ResolutionDropDown, urls, std::nullopt).value_or("");
+        ResolutionDropDown->onValueChanged.AddListener([this](int index) { OnResolutionChanged(index); });
+    } else {
+        label = player->GetExistsVideoResolution(urls, std::nullopt);
+    }
     const auto url = VideoManager::GetVideoURL(urls, label);
     if (!url) {
         // A record without a playable address: the same as a failed request.
@@ -180,6 +213,25 @@ void D03_Form::StartPlayback(const backend::VideoUrls& urls) {
         return;
     }
     player->PlayVideo(url, true);
+}
+
+void D03_Form::OnResolutionChanged(int index) {
+    auto* player = GameEntry::Video.Get();
+    auto* node = GameEntry::DataNode.Get();
+    auto* urls = node ? node->GetData<VarVideoUrls>(DataNoteConfig::CurrentVideoURLS) : nullptr;
+    if (!player || !urls || !ResolutionDropDown || index < 0 ||
+        static_cast<std::size_t>(index) >= ResolutionDropDown->options.size())
+        return;
+    const std::string label = ResolutionDropDown->options[static_cast<std::size_t>(index)].text;
+    player->SwitchVideoResolution(VideoManager::GetVideoURL(urls->Value, label));
+    player->SetDefaultVideoResolution(label);
+}
+
+std::optional<std::vector<Morvexa::KeyPoint>> D03_Form::CoachKeyPoints(float time) const {
+    if (!model_) return std::nullopt;
+    const Morvexa::SSIModel* frame = modelIndex_.Frame(Morvexa::EngineUtils::CvtTime2StringNormalize(time));
+    if (!frame) return std::nullopt;
+    return Morvexa::EngineUtils::CvtVideoPoints2PhotoPoints(frame->keypoints);
 }
 
 void D03_Form::OnReveal() {
@@ -212,6 +264,7 @@ void D03_Form::OnUpdate(float elapseSeconds, float realElapseSeconds) {
         if (pose && pose->CanGetPose()) pose->GetPose(videoTime_);
     }
     if (HearCalculation) HearCalculation->IsStarted = state_ == ED03State::Play;
+    if (FitnessVideo) FitnessVideo->isPlay = state_ == ED03State::Play;
     SetText(DataHeartRate, HeartRateDisplay::Text(HeartRateDisplay::RawHeartRate()));
 }
 
@@ -220,6 +273,10 @@ void D03_Form::OnPose(const void*, fw::GameEventArgs& e) {
     auto& event = static_cast<OnCatchPoseEvent&>(e);
     const Morvexa::PhotoSSIDataPtr& photo = event.PhotoSSI;
     if (photo) {
+        if (CameraDrawBones) {
+            SetActive(CameraDrawBones, true);
+            CameraDrawBones->Draw(&photo->keypoints, true, true);
+        }
         if (state_ == ED03State::Play) {
             if (MatchPoseQuit) MatchPoseQuit->SetMatchFrame(photo);
         } else {
@@ -228,9 +285,15 @@ void D03_Form::OnPose(const void*, fw::GameEventArgs& e) {
         }
     } else {
         engine::Log::Debug("pose answer without a pose at " + event.stamp, kChannel);
+        SetActive(CameraDrawBones, false);
+    }
+    if (state_ == ED03State::Pause && PauseTipsDrawBones) {
+        SetActive(PauseTipsDrawBones, photo != nullptr);
+        if (photo) PauseTipsDrawBones->Draw(&photo->keypoints, true, true);
     }
     auto* player = GameEntry::Video.Get();
     if (!player || !player->isPlaying()) return;
+    auto coach = CoachKeyPoints(videoTime_);
     if (photo) {
         if (FeedBackComp) FeedBackComp->WritePhotoSSI(photo);
         if (ReplayComp) ReplayComp->WritePhotoSSI(photo);
@@ -238,11 +301,27 @@ void D03_Form::OnPose(const void*, fw::GameEventArgs& e) {
         if (FeedBackComp) FeedBackComp->WritePhotoSSI(Morvexa::CatchEngine::GetNonePhotoSSI(event.stamp));
         if (ReplayComp) ReplayComp->WritePhotoSSI(Morvexa::CatchEngine::GetNonePhotoSSI(event.stamp));
     }
+    // The replay view refits the user's points onto the coach in place.
+    if (auto* view = GameEntry::ReplayCamera.Get()) view->DrawBones(coach ? &*coach : nullptr, photo ? &photo->keypoints : nullptr);
 }
 
-void D03_Form::OnFeedBackStart(Morvexa::FeedBackResults&) {}
+void D03_Form::OnFeedBackStart(Morvexa::FeedBackResults& results) {
+    if (!TipsDrawBones) return;
+    SetActive(TipsDrawBones, true);
+    if (!results.FeedbackUnitRedis) return;
+    // The pose the unit ends on, centred in the hint box.
+    if (auto coach = CoachKeyPoints(results.FeedbackUnitRedis->endTime)) {
+        const auto centred = Morvexa::EngineUtils::NomriziPhotoSSI(*coach);
+        TipsDrawBones->Draw(&centred, false, true);
+    }
+}
 
-void D03_Form::OnFeedBackFrame(Morvexa::FeedBackResults&, const std::string&) {
+void D03_Form::OnFeedBackFrame(Morvexa::FeedBackResults& results, const std::string& key) {
+    if (auto it = results.FeedBackFrames.find(key); it != results.FeedBackFrames.end() && it->second &&
+                                                    it->second->anglesScore) {
+        if (CameraDrawBones) CameraDrawBones->SetBoneScoreColor(*it->second->anglesScore);
+        if (auto* view = GameEntry::ReplayCamera.Get()) view->SetBoneColor(*it->second->anglesScore);
+    }
     if (DataExerciseIntensity && HearCalculation)
         DataExerciseIntensity->localEulerAngles = {0, 0, -(HearCalculation->LastHeartPercentage() * 250.0f - 125.0f)};
 }
@@ -258,6 +337,10 @@ void D03_Form::OnFeedBackFinish(Morvexa::FeedBackResults& results) {
     if (ScoreAnimation) ScoreAnimation->SetScore(shown);
     SetText(ScoreText, FormatFixed(shown, 0));
     const float accuracy = ReplayComp ? ReplayComp->accuracy() : 0.0f;
+    if (auto* view = GameEntry::ReplayCamera.Get()) {
+        SetText(view->Kcal, DataCal ? DataCal->text() : std::string());
+        SetText(view->Accuracy, FormatFixed(accuracy, 0));
+    }
     auto* player = GameEntry::Video.Get();
     AddAccuracyOnce(accuracyMap_, HoursMinutesSeconds(player ? static_cast<float>(player->time()) : 0.0f), accuracy);
     // A unit closed by the end of the video never pauses: the results page
@@ -282,7 +365,7 @@ void D03_Form::OnPlayStarted() {
     videoDuration_ = player ? static_cast<int>(player->length()) : 0;
     if (const auto* video = CurrentVideo()) {
         CourseBPM::courseBarName = video->videoName;
-        CourseBPM::courseBarTime = DurationSeconds(video->duration);
+        CourseBPM::courseBarTime = DurationTextSeconds(video->duration);
     }
     CourseBPM::SetStartTimeEvent();
     CourseBPM::CourseSarttraining();
@@ -305,6 +388,7 @@ void D03_Form::PauseCourse() {
     state_ = ED03State::Pause;
     SetActive(PauseUI, true);
     if (auto* player = GameEntry::Video.Get()) player->PauseVideo();
+    if (FitnessVideo) FitnessVideo->ShowMenu();
     if (auto* stack = GameEntry::UIStack.Get()) stack->HideLoadingPop();
 }
 
@@ -383,12 +467,14 @@ void D03_Form::OnButtonClickMessage(const engine::UIButtonMessage& msg) {
     }
     if (name == "BluetoothPop") {
         PauseCourse();
-        engine::Log::Info("the heart-rate belt pop-up is not part of this build yet", kChannel);
+        if (auto* popup = engine::PopupKit::Create(BeltPopupName)) popup->Show();
     }
     if (name == "ResolveButton") {
         if (const auto* video = CurrentVideo(); video && stack)
-            stack->CloseAndOpen(UIFormAssetNames::View_CourseResolve, *video);
+            stack->CloseAndOpen(UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseResolve), *video);
     }
+    if (name == "ScreencastHelp")
+        if (auto* sdk = ThirdPartySdkManager::Instance()) sdk->OpenCastPage();
     if (name == "Feedback") {
         if (engine::Templates::Has(UIFormAssetNames::UIView_E04_1_1_Feedback) && stack)
             stack->CloseAndOpen(UIFormAssetNames::UIView_E04_1_1_Feedback);
@@ -422,8 +508,15 @@ void D03_Form::OnClose(bool isShutdown, const std::any& userData) {
     angleScores_.clear();
     if (FeedBackComp) FeedBackComp->Clear();
     if (ReplayComp) ReplayComp->Clear();
+    modelIndex_.Reset();
     model_.reset();
     accuracyMap_.clear();
     if (HearCalculation) HearCalculation->ClearData();
+    if (ResolutionDropDown) ResolutionDropDown->onValueChanged.RemoveAllListeners();
+    if (FitnessVideo) {
+        CourseBPM::trainTime = std::trunc(FitnessVideo->trainTime);
+        CourseBPM::trainProgress = FitnessVideo->trainProgress;
+        CourseBPM::ifFinish = FitnessVideo->ifFinish;
+    }
     CourseBPM::CourseEndtraining();
 }

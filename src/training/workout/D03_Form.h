@@ -3,12 +3,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "backend/records/CourseRecords.h"
 #include "framework/Event.h"
 #include "pose/core/DetectRedis.h"
+#include "pose/core/DetectRedisIndex.h"
 #include "pose/workout/FeedBack.h"
 #include "pose/workout/HearCalculation.h"
 #include "pose/workout/MatchPose.h"
@@ -17,8 +19,14 @@
 #include "training/workout/WorkoutFigures.h"
 #include "training/workout/WorkoutWidgets.h"
 
+class FitnessVideo;
+namespace Morvexa {
+class DrawBonesUGUI;
+class DrawBonesTipsUGUI;
+}  // namespace Morvexa
 namespace engine {
 class Button;
+class Dropdown;
 class RawImage;
 class RectTransform;
 class Text;
@@ -34,6 +42,8 @@ enum class ED03State { Play = 0, Pause = 1 };
 class D03_Form : public UIViewForm {
 public:
     static constexpr float PoseStep = 0.05f;
+    // The heart-rate belt pop-up of the pop-up kit.
+    static constexpr const char* BeltPopupName = "UIPopup_D02_3";
 
     // Parts of the page (built by the template).
     Morvexa::FeedBack* FeedBackComp = nullptr;
@@ -44,6 +54,11 @@ public:
     MatchPose* MatchPoseQuit = nullptr;
     MatchPose* MatchPoseContinue = nullptr;
     engine::RawImage* CameraImage = nullptr;
+    Morvexa::DrawBonesUGUI* CameraDrawBones = nullptr;       // the user, over the camera picture
+    Morvexa::DrawBonesTipsUGUI* TipsDrawBones = nullptr;     // the coming unit's target pose
+    Morvexa::DrawBonesTipsUGUI* PauseTipsDrawBones = nullptr;  // the user, while paused
+    ::FitnessVideo* FitnessVideo = nullptr;
+    engine::Dropdown* ResolutionDropDown = nullptr;
     engine::Text* DataCal = nullptr;
     engine::Text* DataHeartRate = nullptr;
     engine::Text* ScoreText = nullptr;
@@ -93,12 +108,18 @@ private:
     void OnFeedBackFinish(Morvexa::FeedBackResults& results);
     void OnMatchEnd(MatchPose* matcher, bool success);
     void StartPlayback(const backend::VideoUrls& urls);
+    void OnResolutionChanged(int index);
+    // The coach's frame of `time` (nearest 100 ms) as normalised keypoints;
+    // none without a model or a frame there.
+    std::optional<std::vector<Morvexa::KeyPoint>> CoachKeyPoints(float time) const;
+    void FillReplayOverlay();
 
     ED03State state_ = ED03State::Play;
     std::vector<float> offsetScores_;
     std::vector<float> angleScores_;
     std::map<std::string, std::string> accuracyMap_;
     std::shared_ptr<Morvexa::DetectRedis> model_;
+    Morvexa::DetectRedisIndex modelIndex_;  // of model_
     int videoDuration_ = 0;
     bool firstOpen_ = true;
     float poseTimer_ = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <utility>
 
@@ -60,6 +61,17 @@ backend::TMorvexaUserVideoPlayLog MakePartialPlayLog(const PlayLogInputs& in, co
     log.isComplete = playerLength > 0 ? FormatFixed(playerTime / playerLength, 1) : "0";
     log.amountExercise = std::to_string(Truncate(scores.OffsetPercentage));
     return log;
+}
+
+float DurationTextSeconds(const std::string& text) {
+    float total = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(':', start), text.size());
+        total = total * 60 + static_cast<float>(std::atof(text.substr(start, end - start).c_str()));
+        start = end + 1;
+    }
+    return std::trunc(total);
 }
 
 std::string FormatFixed(float value, int decimals) {

@@ -41,6 +41,9 @@ backend::TMorvexaUserVideoPlayLog MakePartialPlayLog(const PlayLogInputs& in, co
 std::string FormatUpToTwoDecimals(float value);
 // "F0" / "F1" as the pages format numbers (round half away from zero).
 std::string FormatFixed(float value, int decimals);
+// Whole seconds of a "hh:mm:ss" duration text (a video's `duration`);
+// parts that are no number count 0.
+float DurationTextSeconds(const std::string& text);
 // Whole seconds of video time as "hh:mm:ss".
 std::string HoursMinutesSeconds(float seconds);
 

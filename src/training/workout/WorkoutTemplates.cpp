@@ -4,11 +4,15 @@
 #include <memory>
 
 #include "engine/canvas/CanvasGroup.h"
+#include "engine/canvas/Dropdown.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
 #include "engine/canvas/Toggle.h"
+#include "pose/overlay/DrawBonesUGUI.h"
 #include "pose/workout/MatchPoseProgress.h"
+#include "training/replay/ReplayCameraView.h"
+#include "training/video/FitnessVideo.h"
 #include "ui/behaviours/VideoDisplayGlue.h"
 #include "ui/coursewidgets/CourseWidgets.h"
 #include "engine/core/Templates.h"
@@ -21,51 +25,52 @@
 #include "training/workout/D03_Form.h"
 #include "training/workout/ScreenSize.h"
 #include "training/workout/WorkoutFigures.h"
+#include "training/workout/WorkoutKit.h"
 #include "training/workout/WorkoutPoses.h"
 #include "ui/theme/PageKit.h"
 
 namespace {
 
 using engine::GameObject;
+using workout_kit::Box;
+using workout_kit::Figure;
+using workout_kit::IconButton;
+using workout_kit::Label;
 using engine::Vec2;
 using theme::TextRole;
 namespace color = theme::color;
 
 std::string L(const char* key) { return GameEntry::GetLocalText(key); }
 
-engine::RectTransform* Box(GameObject& parent, const std::string& name, Vec2 pos, Vec2 boxSize) {
-    auto* go = GameObject::Create(name, &parent);
-    auto* rect = go->ReplaceTransform<engine::RectTransform>();
+// A hint skeleton on a shaded box of `boxSize` at `pos` from the anchor
+// corner `anchor` of `parent` (the box is the drawer's own object, so hiding
+// the drawer hides the box).
+Morvexa::DrawBonesTipsUGUI* HintSkeleton(GameObject& parent, const std::string& name, Vec2 anchor, Vec2 pos,
+                                         Vec2 boxSize) {
+    auto* drawer = AddTipsSkeleton(parent, name, color::Warning, 8);
+    auto* rect = drawer->gameObject()->GetComponent<engine::RectTransform>();
+    rect->SetAnchors(anchor, anchor);
+    rect->set_pivot(anchor);
     rect->set_anchoredPosition(pos);
     rect->set_sizeDelta(boxSize);
-    return rect;
+    auto* shade = drawer->gameObject()->AddComponent<engine::Image>();
+    shade->set_color(color::ToastBackground);
+    shade->raycastTarget = false;
+    return drawer;
 }
 
-engine::Text* Label(GameObject& parent, const std::string& name, const std::string& text, TextRole role, Vec2 pos,
-                    Vec2 boxSize, engine::Color colour = color::TextPrimary,
-                    engine::TextAnchor anchor = engine::TextAnchor::MiddleCenter) {
-    auto* box = Box(parent, name, pos, boxSize);
-    return theme::AddLabel(*box->gameObject(), "Text", text, role, colour, anchor);
-}
-
-// A round icon button whose object name is the button message.
-engine::Button* IconButton(GameObject& parent, const std::string& name, std::string_view icon, Vec2 pos) {
-    auto* box = Box(parent, name, pos, {120, 120});
-    theme::MakeRounded(*box->gameObject(), color::Surface, 60);
-    auto* button = box->gameObject()->AddComponent<engine::Button>();
-    theme::AddIcon(*box->gameObject(), "Icon", icon, 64, color::TextPrimary);
-    return button;
-}
-
-// A figure tile: a caption above a large value.
-engine::Text* Figure(GameObject& parent, const std::string& name, const std::string& caption, std::string_view icon,
-                     Vec2 pos) {
-    auto* tile = theme::AddPanel(parent, name, color::Surface, theme::radius::Large, {300, 150});
-    tile->rectTransform()->set_anchoredPosition(pos);
-    theme::AddIcon(*tile->gameObject(), "Icon", icon, 48, color::Primary, {-100, 30});
-    Label(*tile->gameObject(), "Caption", caption, TextRole::Caption, {30, 30}, {200, 50}, color::TextSecondary,
-          engine::TextAnchor::MiddleLeft);
-    return Label(*tile->gameObject(), "Value", "0", TextRole::Title, {0, -30}, {260, 70});
+// The resolution list: the chosen label, a drop arrow, the labels below.
+engine::Dropdown* ResolutionList(GameObject& parent, Vec2 pos) {
+    auto* box = Box(parent, "ResolutionDropDown", pos, {190, 96});
+    theme::MakeRounded(*box->gameObject(), color::Surface, theme::radius::Medium);
+    auto* dropdown = box->gameObject()->AddComponent<engine::Dropdown>();
+    auto* caption = theme::AddLabel(*box->gameObject(), "Label", "", TextRole::Body, color::TextPrimary,
+                                    engine::TextAnchor::MiddleCenter);
+    caption->rectTransform()->Stretch(0, 0, 44, 0);
+    dropdown->captionText = caption;
+    theme::AddIcon(*box->gameObject(), "Arrow", "arrow_drop_down", 48, color::TextSecondary, {64, 0});
+    box->gameObject()->AddComponent<PointerDownNotice>();
+    return dropdown;
 }
 
 MatchPose* Matcher(GameObject& root, const std::string& name, std::string target) {
@@ -98,8 +103,19 @@ void BuildD03(GameObject& root) {
     auto* camera = Box(root, "CameraImage", {}, {});
     form->CameraImage = camera->gameObject()->AddComponent<engine::RawImage>();
     form->CameraImage->set_enabled(false);  // drawn once the camera delivers
-    camera->localScale = {-1, 1, 1};
+    // Mirrored in the picture, not by the frame: a frame turned over about
+    // its pivot (the bottom-right corner) would lie off the screen.
+    form->CameraImage->set_uvRect({1, 0, -1, 1});
     camera->set_pivot({1, 0});  // the small window sits in from the bottom-right corner
+    // The user's skeleton over the picture (the drawer mirrors the points).
+    form->CameraDrawBones = AddSkeleton(*camera->gameObject(), "CameraDrawBones", color::Success, 6);
+    form->CameraDrawBones->gameObject()->SetActive(false);
+
+    // The control overlay over both pictures, below the page's own controls.
+    form->FitnessVideo = AddFitnessVideo(root);
+    // The pose the coming unit ends on, at the top right.
+    form->TipsDrawBones = HintSkeleton(root, "TipsDrawBones", {1, 1}, {-45, -190}, {313.5f, 355.5f});
+    form->TipsDrawBones->gameObject()->SetActive(false);
 
     auto bar = theme::AddTitleBar(root, "");
     form->CourseNameText = bar.title;
@@ -108,6 +124,7 @@ void BuildD03(GameObject& root) {
     form->PauseButton = IconButton(*bar.root, "PauseButton", "pause", {860, 0});
     form->ResolveButton = IconButton(*bar.root, "ResolveButton", "menu_book", {-600, 0})->gameObject();
     IconButton(*bar.root, "setting", "settings", {-740, 0});
+    form->ResolutionDropDown = ResolutionList(*bar.root, {-430, 0});
     auto* sizeBox = Box(*bar.root, "SwitchScreenSize", {720, 0}, {120, 120});
     auto* sizeBack = theme::MakeRounded(*sizeBox->gameObject(), color::Surface, 60);
     auto* sizeToggle = sizeBox->gameObject()->AddComponent<engine::Toggle>();
@@ -124,6 +141,11 @@ void BuildD03(GameObject& root) {
     // The figures down the left edge; the dial's needle turns with the heart rate.
     form->DataCal = Figure(root, "DataCal", L("Calories"), "local_fire_department", {-780, 260});
     form->DataHeartRate = Figure(root, "DataHeartRate", L("Heart rate"), "favorite", {-780, 80});
+    // The belt pop-up from the heart-rate tile.
+    auto* belt = IconButton(*form->DataHeartRate->gameObject()->parent()->parent(), "BluetoothPop",
+                            "bluetooth", {110, -30});
+    belt->GetComponent<engine::RectTransform>()->set_sizeDelta({72, 72});
+    belt->gameObject()->GetComponentInChildren<engine::Text>()->set_fontSize(44);
     auto* dial = theme::AddPanel(root, "Dial", color::Surface, 110, {220, 220});
     dial->rectTransform()->set_anchoredPosition({-780, -160});
     auto* needle = Box(*dial->gameObject(), "DataExerciseIntensity", {}, {12, 90});
@@ -159,12 +181,22 @@ void BuildD03(GameObject& root) {
     // The pause panel: quit, previous, continue, next.
     auto* pause = GameObject::Create("PauseUI", &root);
     pause->ReplaceTransform<engine::RectTransform>()->Stretch();
-    pause->AddComponent<engine::Image>()->set_color(color::Overlay);
+    // The dimming lets touches through: the control overlay below it stays
+    // usable while paused (its seek bar along the bottom edge).
+    auto* dim = pause->AddComponent<engine::Image>();
+    dim->set_color(color::Overlay);
+    dim->raycastTarget = false;
     Label(*pause, "Title", L("Paused"), TextRole::Display, {0, 260}, {900, 120});
-    theme::AddSecondaryButton(*pause, "QuitCourse", L("Quit"), {-560, -40}, {320, 112});
-    theme::AddSecondaryButton(*pause, "LastVideo", L("Previous"), {-190, -40}, {320, 112});
-    theme::AddPrimaryButton(*pause, "ContinueCourse", L("Continue"), {190, -40}, {320, 112});
-    theme::AddSecondaryButton(*pause, "NextVideo", L("Next"), {560, -40}, {320, 112});
+    // Clear of the figures down the left edge.
+    theme::AddSecondaryButton(*pause, "QuitCourse", L("Quit"), {-480, -40}, {290, 112});
+    theme::AddSecondaryButton(*pause, "LastVideo", L("Previous"), {-160, -40}, {290, 112});
+    theme::AddPrimaryButton(*pause, "ContinueCourse", L("Continue"), {160, -40}, {290, 112});
+    theme::AddSecondaryButton(*pause, "NextVideo", L("Next"), {480, -40}, {290, 112});
+    IconButton(*pause, "ScreencastHelp", "cast", {640, 260});
+    IconButton(*pause, "Feedback", "feedback", {780, 260});
+    // The user as the pose buttons see it, at the top left.
+    form->PauseTipsDrawBones = HintSkeleton(*pause, "PauseTipsDrawBones", {0, 1}, {45, -170}, {300, 320});
+    form->PauseTipsDrawBones->gameObject()->SetActive(false);
     form->PauseUI = pause;
 }
 
@@ -201,14 +233,18 @@ void BuildD01_4_1(GameObject& root) {
     form->CameraImage = camera->gameObject()->AddComponent<engine::RawImage>();
     form->CameraImage->set_enabled(false);  // drawn once the camera delivers
     camera->localScale = {-1, 1, 1};
+    form->DrawBones = AddSkeleton(*camera->gameObject(), "DrawBones", color::Success, 6);
+    form->DrawBones->transform()->localScale = {-1, 1, 1};  // the drawer mirrors the points itself
+    form->DrawBones->gameObject()->SetActive(false);
 
     // The target box the user steps into; its frame turns green while the
     // start pose is held.
-    auto* boxRect = Box(root, "BgBox", {0, -40}, {560, 860});
+    // Between the title bar and the tips.
+    auto* boxRect = Box(root, "BgBox", {0, -10}, {560, 800});
     form->BgBox = theme::AddOutline(*boxRect->gameObject(), "Frame", D01_4_1_Form::SSIFailColor, theme::radius::Large, 8);
     auto* full = theme::AddOutline(*boxRect->gameObject(), "FullImage", color::TextSecondary, theme::radius::Large, 3);
     form->FullImage = full->gameObject();
-    auto* up = Box(*boxRect->gameObject(), "UpImage", {0, 180}, {560, 500});
+    auto* up = Box(*boxRect->gameObject(), "UpImage", {0, 150}, {560, 500});
     theme::AddOutline(*up->gameObject(), "Frame", color::TextSecondary, theme::radius::Large, 3);
     form->UpImage = up->gameObject();
     form->FullImage->SetActive(false);

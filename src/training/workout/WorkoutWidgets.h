@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "engine/canvas/EventInterfaces.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -89,4 +91,14 @@ class MotionData : public engine::Component {
 public:
     engine::Text* BlueTooth = nullptr;
     void Update() override;
+};
+
+// Tells of every press on its object, beside the control there (a touch on
+// the workout's resolution list pauses the course before the list opens).
+class PointerDownNotice : public engine::Component, public engine::IPointerDownHandler {
+public:
+    std::function<void()> OnDown;
+    void OnPointerDown(engine::PointerEventData&) override {
+        if (OnDown) OnDown();
+    }
 };

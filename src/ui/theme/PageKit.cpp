@@ -422,6 +422,22 @@ TabItem AddTabItem(const TabBar& bar, const std::string& name, const std::string
     return item;
 }
 
+RectTransform* AddRect(GameObject& parent, const std::string& name) { return Child(parent, name); }
+
+GameObject& AddBlock(GameObject& content, const std::string& name, float height) {
+    auto* rect = Child(content, name);
+    auto* le = rect->gameObject()->AddComponent<engine::LayoutElement>();
+    le->set_preferredHeight(height);
+    le->set_minHeight(height);
+    return *rect->gameObject();
+}
+
+engine::Text* PlaceText(engine::Text* text, engine::Vec2 anchorMin, engine::Vec2 anchorMax, engine::Vec2 size,
+                        engine::Vec2 pos) {
+    text->rectTransform()->SetPlacement(anchorMin, anchorMax, size, pos);
+    return text;
+}
+
 ScrollColumn AddScrollColumn(GameObject& parent, const std::string& name, float top, float bottom, float spacing) {
     ScrollColumn column;
     RectTransform* rect = Child(parent, name);

@@ -146,6 +146,15 @@ struct ScrollColumn {
 ScrollColumn AddScrollColumn(engine::GameObject& parent, const std::string& name, float top, float bottom,
                              float spacing = 0);
 
+// A new child `name` of `parent` with a rect transform (to place by hand).
+engine::RectTransform* AddRect(engine::GameObject& parent, const std::string& name);
+// A block of a scrolling column's content, `height` high (its LayoutElement
+// gives the column the height).
+engine::GameObject& AddBlock(engine::GameObject& content, const std::string& name, float height);
+// Places a label (SetPlacement on its rect) and hands it back.
+engine::Text* PlaceText(engine::Text* text, engine::Vec2 anchorMin, engine::Vec2 anchorMax, engine::Vec2 size,
+                        engine::Vec2 pos);
+
 // ---- Pop-ups ----
 // Registers the pop-up kit's "Toast" and "Loading" templates in the theme's
 // looks (the label and image order UIStack fills: the toast one label; the

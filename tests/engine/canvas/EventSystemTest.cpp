@@ -212,4 +212,46 @@ TEST_F(EventSystemTest, ButtonBroadcastFollowsEveryClick) {
     (void)id;
 }
 
+// Notes each frame in which its key reads as down.
+class KeyPoller : public Component {
+public:
+    KeyCode key = KeyCode::Q;
+    std::vector<int64_t> frames;
+    void Update() override {
+        if (Input::GetKeyDown(key)) frames.push_back(App::Current()->time().frameCount);
+    }
+};
+
+TEST_F(EventSystemTest, KeyDownsCountForOneFrame) {
+    auto* poller = GameObject::Create("Poller")->AddComponent<KeyPoller>();
+    app->Step();
+    const int64_t before = app->time().frameCount;
+    UiDriver ui;
+    // Between frames (a test's driver): the next frame sees it, once.
+    ui.Key(KeyCode::Q);
+    ui.Key(KeyCode::W);
+    app->Step();
+    app->Step();
+    EXPECT_EQ(poller->frames, std::vector<int64_t>{before + 1});
+    // Inside a frame (the window reports its keys from a begin hook): that
+    // frame sees it.
+    bool press = true;
+    app->beginFrameHooks.push_back([&] {
+        if (press) Input::RecordKeyDown(KeyCode::Q);
+        press = false;
+    });
+    app->Step();
+    app->Step();
+    EXPECT_EQ(poller->frames, (std::vector<int64_t>{before + 1, before + 3}));
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::W));
+}
+
+TEST(InputKeys, LettersAndDigitsMapToTheirKeys) {
+    struct Case { char c; KeyCode key; };
+    for (const Case& c : {Case{'a', KeyCode::A}, Case{'Q', KeyCode::Q}, Case{'z', KeyCode::Z}, Case{'0', KeyCode::Alpha0},
+                          Case{'9', KeyCode::Alpha9}, Case{' ', KeyCode::None}, Case{'@', KeyCode::None},
+                          Case{'[', KeyCode::None}})
+        EXPECT_EQ(Input::KeyForChar(c.c), c.key) << c.c;
+}
+
 }  // namespace

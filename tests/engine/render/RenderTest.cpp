@@ -187,6 +187,21 @@ TEST_F(RenderTest, BrokenGeometryDrawsNothingAndNeverCrashes) {
     ExpectColor(At(p, 30, 30), 0, 0, 0);
 }
 
+TEST_F(RenderTest, EmissionBrightensAGraphicAndTheScreenCanBeCaptured) {
+    Image* dim = Box("Dim", 0, 0, 160, 240, Color(0.4f, 0.2f, 0.1f, 1));
+    Box("Plain", 160, 0, 160, 240, Color(0.4f, 0.2f, 0.1f, 1));
+    dim->material().SetFloat("_Emission", 1);
+    TexturePtr shot = CaptureScreen(Color(0, 0, 1, 1));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->Width(), 320);
+    EXPECT_EQ(shot->Height(), 240);
+    ExpectColor(At(shot, 10, 10), 204, 102, 51);
+    ExpectColor(At(shot, 200, 10), 102, 51, 26);
+    // Past white it clamps.
+    dim->material().SetFloat("_Emission", 4);
+    ExpectColor(At(CaptureScreen(), 10, 10), 255, 255, 128);
+}
+
 TEST_F(RenderTest, ScreenshotIsWrittenAsPng) {
     Box("Red", 0, 0, 160, 240, Color(1, 0, 0, 1));
     auto dir = std::filesystem::temp_directory_path() / ("morvexa-render-" + std::to_string(::getpid()));

@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/canvas/Image.h"
+#include "engine/canvas/Input.h"
 #include "engine/canvas/InputField.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Screen.h"
@@ -121,6 +123,28 @@ TEST_F(WindowTest, AResizedWindowKeepsThePagesShapeAndInputFollowsTheScreen) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(WindowTest, KeysGoDownForTheFrameThatPolledThemAndRepeatsDoNotCount) {
+    struct Key { SDL_Keycode sym; bool repeat; };
+    auto press = [](Key k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k.sym;
+        e.key.repeat = k.repeat ? 1 : 0;
+        Push(e);
+    };
+    press({SDLK_q, false});
+    press({SDLK_7, false});
+    press({SDLK_SPACE, false});
+    app->Step();
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Q));
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Alpha7));
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Space));
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::W));
+    press({SDLK_q, true});  // held: the system repeats it
+    app->Step();
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Q));
+}
+
 TEST_F(WindowTest, ClosingQuitsAndOrientationRefitsTheWindow) {
     Screen::set_orientation(ScreenOrientation::Portrait);
     app->Step();
@@ -140,3 +164,38 @@ TEST_F(WindowTest, ClosingQuitsAndOrientationRefitsTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FocusLog : engine::Component {
+    std::vector<bool> changes;
+    void OnApplicationFocus(bool focus) override { changes.push_back(focus); }
+};
+
+}  // namespace
+
+// The app has the focus while its window can be seen; a keyboard focus
+// moving to another window leaves it alone.
+TEST_F(WindowTest, MinimisingOrHidingTakesTheAppsFocusAndRestoringGivesItBack) {
+    auto* log = GameObject::Create("FocusLog")->AddComponent<FocusLog>();
+    app->Step();
+    auto windowEvent = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        Push(e);
+    };
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    app->Step();
+    EXPECT_TRUE(log->changes.empty()) << "another window took the keyboard: the page is still in view";
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    windowEvent(SDL_WINDOWEVENT_HIDDEN);
+    app->Step();
+    EXPECT_EQ(log->changes, std::vector<bool>{false}) << "one loss for both";
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    app->Step();
+    EXPECT_EQ(log->changes, std::vector<bool>{false});
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    app->Step();
+    EXPECT_EQ(log->changes, (std::vector<bool>{false, true}));
+}

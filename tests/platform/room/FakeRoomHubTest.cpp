@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/room/FakeRoomHub.h"
+#include "platform/room/hub/HubJson.h"
 #include "platform/room/RtmClient.h"
 #include "support/HeadlessApp.h"
 
@@ -124,3 +125,31 @@ TEST_F(FakeRoomHubTest, ADroppedLinkComesBackWithTheLoginAndTheJoinsAfterAGrowin
 }
 
 }  // namespace
+
+// What peers send is read member by member: a member of the wrong type
+// counts as missing (it used to throw out of the socket callback).
+TEST(HubJsonTest, WrongTypedMembersReadAsTheFallback) {
+    namespace hubjson = platform::room::hubjson;
+    struct Case {
+        const char* json;
+        int number;
+        std::string text;
+        bool flag;
+    };
+    const Case cases[] = {
+        {R"({"n":5,"t":"x","f":true})", 5, "x", true},
+        {R"({"n":-3})", -3, "", false},
+        {R"({"n":"5","t":5,"f":"true"})", 9, "", false},
+        {R"({"n":5.5,"t":null,"f":1})", 9, "", false},
+        {R"({"n":4294967296})", 9, "", false},
+        {R"({"n":-4294967296})", 9, "", false},
+        {R"({"n":2147483647})", 2147483647, "", false},
+        {R"({})", 9, "", false},
+    };
+    for (const auto& c : cases) {
+        const auto j = nlohmann::json::parse(c.json);
+        EXPECT_EQ(hubjson::Number(j, "n", 9), c.number) << c.json;
+        EXPECT_EQ(hubjson::Text(j, "t"), c.text) << c.json;
+        EXPECT_EQ(hubjson::Flag(j, "f"), c.flag) << c.json;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/Screen.h"
+#include "engine/canvas/UiDriver.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -225,6 +226,21 @@ TEST_F(Pointer, TrackingRequestsAPoseEveryFourthFrameUntilStopped) {
     InputHelper::StopTrack();
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "stopTrack fail not track runing"));
     EXPECT_EQ(InputHelper::LandmarkList->size(), 33u);  // kept after stopping
+}
+
+TEST_F(Pointer, EngineKeysReachThePoseToolsForTheNextFrame) {
+    PoseKeys::UseEngineKeys();
+    engine::UiDriver ui;
+    ui.Key(engine::KeyCode::Space);
+    ui.Key(engine::KeyCode::Left);
+    EXPECT_FALSE(PoseKeys::GetKeyDown(PoseKey::Space));  // not yet: between frames
+    app->Step();
+    EXPECT_TRUE(PoseKeys::GetKeyDown(PoseKey::Space));
+    EXPECT_TRUE(PoseKeys::GetKeyDown(PoseKey::LeftArrow));
+    EXPECT_FALSE(PoseKeys::GetKeyDown(PoseKey::Return));
+    EXPECT_FALSE(PoseKeys::GetKeyDown(PoseKey::RightArrow));
+    app->Step();
+    EXPECT_FALSE(PoseKeys::GetKeyDown(PoseKey::Space));
 }
 
 // --- Avatar ---

@@ -214,3 +214,47 @@ TEST_F(CatalogueRoutesTest, MediaFilesPlayAddressesAndTheModel) {
 
 }  // namespace
 }  // namespace servers
+
+
+namespace servers {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The AR mode is answered with the coach on the key colour where the
+// manifest names that rendition; the other modes keep the plain files.
+TEST(CatalogueKeyedMedia, TheArModeGetsTheKeyedCoachAndTheOthersThePlainVideo) {
+    const fs::path dir = fs::temp_directory_path() / ("catalogue-keyed-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "sample");
+    std::ofstream(dir / "sample" / "course.json")
+        << R"({"video":"clip.mp4","videos":[{"file":"clip_854.mp4","width":854}],)"
+        << R"("keyedVideos":[{"file":"key_854.mp4","width":854},{"file":"missing_1280.mp4","width":1280}]})";
+    for (const char* file : {"clip.mp4", "clip_854.mp4", "key_854.mp4"}) std::ofstream(dir / "sample" / file) << file;
+    BackendServer server{BackendServerOptions{}};
+    RegisterCatalogueRoutes(server, {dir});
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const std::string token = server.IssueToken("user-1");
+    httplib::Client client("127.0.0.1", server.Port());
+    auto urls = [&](const char* mode) {
+        auto res = client.Post("/vask-api/courseTransInfo/show/getVideTransInfoList", {{"token", token}},
+                               httplib::Params{{"videoUuid", "video-sample"}, {"videoMode", mode}});
+        return res ? json::parse(res->body, nullptr, false)["data"] : json();
+    };
+    const std::string base = server.BaseUrl() + "/media/courses/sample/";
+    EXPECT_EQ(urls("2")["url854"], base + "key_854.mp4");
+    EXPECT_EQ(urls("2")["url1280"], "") << "a file the folder lacks is not offered";
+    EXPECT_EQ(urls("0")["url854"], base + "clip_854.mp4");
+    EXPECT_EQ(urls("1")["url854"], base + "clip_854.mp4");
+    auto keyed = client.Get("/media/courses/sample/key_854.mp4");
+    ASSERT_TRUE(keyed);
+    EXPECT_EQ(keyed->status, 200);
+    EXPECT_EQ(keyed->body, "key_854.mp4");
+    server.Stop();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace servers

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/canvas/Screen.h"
+#include "battle/lobby/DZ09_BattleDetails.h"
 #include "services/analytics/CourseBPM.h"
 #include "training/details/DetailsFixture.h"
 
@@ -95,9 +96,8 @@ TEST_F(CourseDetailsTest, TheChooserOpensAModeAndBackAfterTheIndexMovedOpensThat
     ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(ui.Tap(PathIn(chooser, "Modes/IntoNormal")));
     h.Step();
-    auto* mode = dynamic_cast<StandInPage*>(stack->CurrentPanel());
-    ASSERT_NE(mode, nullptr);
-    EXPECT_EQ(mode->title, "View_D03_1");
+    ASSERT_NE(stack->CurrentPanel(), nullptr);
+    EXPECT_EQ(stack->CurrentPanel()->gameObject()->name(), "View_D03_1");
     EXPECT_EQ(GameEntry::DataNode->GetData<fw::VarInt32>(DataNoteConfig::LastSelectedVideoMode)->Value, 0);
     EXPECT_EQ(CourseBPM::trainModel, "影院模式");
 

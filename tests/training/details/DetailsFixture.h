@@ -16,6 +16,7 @@
 #include "training/course/CourseToShowItemUI.h"
 #include "training/details/CourseDetailsC04.h"
 #include "training/details/CourseResolveC04.h"
+#include "battle/lobby/DZ09_BattleDetails.h"
 #include "training/details/DetailsStandIns.h"
 #include "training/modes/D01_Form.h"
 #include "ui/coursewidgets/CourseWidgets.h"
@@ -42,11 +43,14 @@ protected:
         CourseResolveC04::RegisterTemplate();
         D01_Form::RegisterTemplate();
         DetailsStandIns::Register();
-        // The calibration page lives in the workout area; the chooser only
+        RegisterBattleDetailsPopup();
+        // The training pages live in the workout areas; the chooser only
         // needs a page there to open.
-        engine::Templates::Register(UIFormAssetNames::View_D01_4_1, [](engine::GameObject& root) {
-            root.AddComponent<UIViewForm>()->UIDirection = ::UIDirection::Horizontal;
-        });
+        for (const auto* page : {&UIFormAssetNames::View_D01_4_1, &UIFormAssetNames::View_D03_1,
+                                 &UIFormAssetNames::View_D09_1})
+            engine::Templates::Register(*page, [](engine::GameObject& root) {
+                root.AddComponent<UIViewForm>()->UIDirection = ::UIDirection::Horizontal;
+            });
         H5UIView::RegisterTemplate();
         engine::Templates::Register(kCardPage, [](engine::GameObject& root) {
             theme::SetUpPage(root);

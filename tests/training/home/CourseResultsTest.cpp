@@ -3,7 +3,7 @@
 #include "framework/Variable.h"
 #include "training/fitness/FitnessC01Form.h"
 #include "training/fitness/ShowSearchCourseUI.h"
-#include "training/home/HomeFixture.h"
+#include "training/home/FinderFixture.h"
 #include "ui/coursewidgets/CourseWidgets.h"
 
 namespace home_test {
@@ -11,10 +11,10 @@ namespace {
 
 using Kind = SearchUIMessage::Kind;
 
-class CourseResultsTest : public HomeFixture {
+class CourseResultsTest : public FinderFixture {
 protected:
     void SetUp() override {
-        HomeFixture::SetUp();
+        FinderFixture::SetUp();
         // The real results page, not the recorder.
         RegisterFitnessTemplates();
         server->Db()->Run("INSERT INTO course_favourites VALUES ('user-1', 'course-hiit')");
@@ -51,7 +51,7 @@ TEST_F(CourseResultsTest, EachKindAsksItsCourses) {
         ASSERT_TRUE(Pump([&] { return Answered(); }));
         EXPECT_EQ(Cards(), c.cards);
         EXPECT_EQ(Results()->state(), c.state);
-        EXPECT_EQ(Results()->_courseToShowListInfo->totalPage, c.totalPage);
+        EXPECT_EQ(Results()->pager.reply->totalPage, c.totalPage);
         EXPECT_EQ(Results()->_title->text(), c.message.Title);
         Ui()->CloseUIForm(Results(), true);
         h.Step();
@@ -87,31 +87,35 @@ TEST_F(CourseResultsTest, AReplyOfAnEarlierOpenIsDropped) {
     EXPECT_EQ(Cards(), 2u);
 }
 
-TEST_F(CourseResultsTest, AFailedLaterPageIsAskedAgainOnlyAfterTheDelay) {
+TEST_F(CourseResultsTest, AFailedLaterPageIsAskedAgainOnADragOnlyAfterTheDelay) {
     ASSERT_TRUE(EnterMain());
+    // The server fails every second page. The first page fits the screen, so
+    // its end may already be in view: page 2 is asked by a drag or at once.
+    client->failPart = "pageNum=2";
+    auto secondPages = [&] { return client->Urls("pageNum=2").size(); };
     Open({Kind::AreaUuid, "Popular", "7", {}, true});
-    ASSERT_TRUE(Pump([&] { return Answered(); }));
+    ASSERT_TRUE(Pump([&] { return Answered() && Drained(); }));
     h.Step();
-    auto* trigger = Results()->_dragEnd.Get();
-    // The server goes away; the end of the list asks for page 2.
-    auto dead = testing_support::PointApiAt(h.dataFolder() / "dead.json", "http://127.0.0.1:1");
-    // As the trigger does when the list reaches its end: disarm, then raise.
-    trigger->_canTriggerEnd = false;
-    trigger->OnDragToEnd.Invoke();
-    EXPECT_EQ(Results()->state(), FormWebState::Loading);
-    ASSERT_TRUE(Pump([&] { return Answered(); }));
+    const std::string list = PathOf(Results()->scroll->gameObject());
+    auto dragToEnd = [&] {
+        ui.DragBy(list, {0, -600}, 4);
+        ui.DragBy(list, {0, 1200}, 8);
+        h.Step();
+    };
+    dragToEnd();
+    ASSERT_TRUE(Pump([&] { return secondPages() == 1 && Answered(); }));
     EXPECT_EQ(Results()->state(), FormWebState::None) << "the state before the page";
-    EXPECT_EQ(Results()->_currentPageNum, 1);
+    EXPECT_EQ(Results()->pager.currentPageNum, 1);
     EXPECT_EQ(Cards(), 6u);
     h.RunFor(0.5);
-    EXPECT_FALSE(trigger->_canTriggerEnd) << "not re-armed before the delay";
+    dragToEnd();
+    EXPECT_EQ(secondPages(), 1u) << "not asked again before the delay";
+    // Back online: after the delay the end of the list loads page 2.
+    client->failPart.clear();
     h.RunFor(0.6);
-    EXPECT_TRUE(trigger->_canTriggerEnd);
-    // Back online: the next end of list loads page 2.
-    addresses = testing_support::PointApiAt(h.dataFolder() / "addr.json", server->BaseUrl());
-    trigger->_canTriggerEnd = false;
-    trigger->OnDragToEnd.Invoke();
+    dragToEnd();
     ASSERT_TRUE(Pump([&] { return Answered() && Cards() == 7; }));
+    EXPECT_EQ(secondPages(), 2u);
 }
 
 TEST_F(CourseResultsTest, CatalogueTilesSplitNamesAndLeadToTheCourseList) {

@@ -133,9 +133,26 @@ TEST_F(HomePageTest, TheNewcomerPageOpensOncePerRun) {
     EXPECT_EQ(Count(UIFormAssetNames::UIView_F03_SelectDate), 0);
 }
 
-// Banner taps by jump kind. Each case changes what the stand-in answers,
-// then hands the banner to the page as the carousel does.
-TEST_F(HomePageTest, BannerTapsFollowTheirJumpKind) {
+// Banner taps by jump kind: for each case the stand-in serves one banner,
+// the carousel is filled again and its slide is tapped.
+class BannerTapTest : public HomePageTest {
+protected:
+    void ServeOneBanner(int picId, int skipType, const std::string& skipId, const std::string& title) {
+        server->Db()->Run("DELETE FROM banners");
+        server->Db()->Run(
+            "INSERT INTO banners (pic_id, pic_type, pic_title, pic_text, pic_url, sort_no, object_id, skip_type, "
+            "skip_id, skip_name) VALUES (?, 6, ?, '', '', 1, '', ?, ?, '')",
+            {static_cast<int64_t>(picId), title, static_cast<int64_t>(skipType), skipId});
+        auto* carousel = Home()->pictureCarousel.Get();
+        carousel->RefrshPic(HomePageEntry::kBannerPicType);  // the earlier slides go at the end of the frame
+        h.Step();
+        ASSERT_TRUE(Pump([&] { return carousel->photos.size() == 1; }));
+        h.Step();
+    }
+    bool TapSlide() { return ui.Tap(PathOf(Home()->pictureCarousel->photos[0].Get())); }
+};
+
+TEST_F(BannerTapTest, BannerTapsFollowTheirJumpKind) {
     ASSERT_TRUE(EnterMain());
     const std::string serve = server->BaseUrl();
     const std::string token = GameEntry::UserData->GetUserLoginData()->token;
@@ -162,19 +179,13 @@ TEST_F(HomePageTest, BannerTapsFollowTheirJumpKind) {
         {"activity, not a web address", 5, 5, weekly, "javascript:alert(1)", "", ""},
         {"unknown kind", 9, 9, "x", "", "", ""},
     };
-    auto* holderObject = engine::GameObject::Create("Banner");
-    auto* holder = holderObject->AddComponent<RotationDatas>();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.activityUrl.empty())
             server->Db()->Run("UPDATE activities SET url = ? WHERE uuid = ?", {c.activityUrl, weekly});
+        ServeOneBanner(c.picId, c.skipType, c.skipId, c.name);
         RecorderPage::opens.clear();
-        holder->rotationData = {};
-        holder->rotationData.skipType = c.skipType;
-        holder->rotationData.picId = c.picId;
-        holder->rotationData.skipId = c.skipId;
-        holder->rotationData.picTitle = c.name;
-        Home()->JudgmentType(holder);
+        ASSERT_TRUE(TapSlide());
         Pump([&] { return Home()->_canJumpAvtive && (c.skipType != 1 || !RecorderPage::opens.empty()); });
         h.RunFor(0.2);
         if (c.opened.empty()) {
@@ -195,13 +206,12 @@ TEST_F(HomePageTest, BannerTapsFollowTheirJumpKind) {
     }
 }
 
-TEST_F(HomePageTest, TwoQuickActivityTapsSendOneRequest) {
+TEST_F(BannerTapTest, TwoQuickActivityTapsSendOneRequest) {
     ASSERT_TRUE(EnterMain());
-    auto* holder = engine::GameObject::Create("Banner")->AddComponent<RotationDatas>();
-    holder->rotationData.skipType = 5;
-    holder->rotationData.skipId = "act-spring";
-    Home()->JudgmentType(holder);
-    Home()->JudgmentType(holder);
+    ServeOneBanner(6, 5, "act-spring", "Spring");
+    RecorderPage::opens.clear();
+    ASSERT_TRUE(TapSlide());
+    TapSlide();  // before the first answer
     ASSERT_TRUE(Pump([&] { return !RecorderPage::opens.empty(); }));
     h.RunFor(0.5);
     EXPECT_EQ(RecorderPage::opens.size(), 1u);

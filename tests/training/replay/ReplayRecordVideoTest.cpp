@@ -14,6 +14,8 @@ extern "C" {
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioOutput.h"
+#include "engine/canvas/Canvas.h"
+#include "engine/render/CameraTargets.h"
 #include "engine/camera/FfmpegDecoder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -253,4 +255,21 @@ TEST_F(ReplayRecordTest, ARecorderDestroyedMidClipRemovesTheFile) {
     engine::GameObject::DestroyImmediate(recorder->gameObject());
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(results->RecordVideoPath.empty());
+}
+
+TEST_F(ReplayRecordTest, TheViewShowsTheUserMirroredLikeTheSkeletons) {
+    // Red on the camera's left, blue on its right.
+    auto halves = std::make_shared<engine::Texture>(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            halves->SetPixel(x, y, x < 32 ? engine::Rgba8{220, 30, 30, 255} : engine::Rgba8{30, 30, 220, 255});
+    view->_cameraImg->set_texture(halves);
+    view->gameObject()->SetActive(true);
+    engine::Canvas::ForceUpdateCanvases();
+    engine::CameraTargets::Render(*view->GetCamera());
+    const auto& target = view->GetCamera()->targetTexture;
+    ASSERT_TRUE(target);
+    const auto left = target->GetPixel(100, 360);
+    EXPECT_GT(left.b, 150) << "the camera's right side shows at the left, as in a mirror";
+    EXPECT_LT(left.r, 100);
 }

@@ -30,6 +30,9 @@
 #include "pose/pointer/PoseAccess.h"
 #include "shell/OnCatchPoseEvent.h"
 #include "training/results/ResultsPages.h"
+#include "training/video/VideoManager.h"
+#include "engine/video/FakeVideoPlayer.h"
+#include "ui/behaviours/VideoDisplayGlue.h"
 
 using Names = UIFormAssetNames;
 
@@ -360,4 +363,82 @@ TEST_F(ResultsPageTest, ScreenshotsOfTheSummaryAndTheCinemaResults) {
     p = shot("results_cinema.png");
     EXPECT_TRUE(near(at(95, 71), theme::color::Primary)) << "the summary's title is on";
     EXPECT_TRUE(near(at(305, 71), engine::Color::Black())) << "no clip titles";
+}
+
+namespace {
+
+// The results page with the course player: clips loop while it shows.
+class ResultsPageClipTest : public ResultsPagePoseTest {
+protected:
+    void SetUp() override {
+        ResultsPagePoseTest::SetUp();
+        auto* go = engine::GameObject::Create("Video");
+        player = go->AddComponent<engine::FakeVideoPlayer>();
+        player->defaultDuration = 2;
+        video = go->AddComponent<VideoManager>();
+        h.Step();
+        GameEntry::Video = video;
+        VideoDisplayGlue::Manager = []() -> IVideoManager* { return GameEntry::Video.Get(); };
+    }
+    void TearDown() override {
+        VideoDisplayGlue::Manager = nullptr;
+        GameEntry::Video = nullptr;
+        ResultsPagePoseTest::TearDown();
+    }
+    engine::FakeVideoPlayer* player = nullptr;
+    VideoManager* video = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ResultsPageClipTest, ClipsLoopWhileThePageShowsAndNothingLoopsAfterIt) {
+    int finished = 0;
+    video->OnPlayCompleteEvent.Subscribe([&] { ++finished; });
+    auto data = Data(1, 0);
+    auto* page = Open(data);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Tap("Titles/Good1"));
+    EXPECT_EQ(player->url(), data.GoodReplay[0].RecordVideoPath);
+    h.RunFor(5);
+    EXPECT_TRUE(player->isPlaying()) << "the 2 s clip started over";
+    auto* shown = page->OkViews[0].Get()->gameObject()->GetComponentInChildren<DisplayUGUI>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->texture(), player->texture()) << "the clip view shows the clip";
+    EXPECT_EQ(finished, 0);
+
+    ASSERT_TRUE(Tap("Buttons/NextCourse"));
+    EXPECT_NE(Top(), "View_D06");
+    EXPECT_FALSE(video->loop()) << "the next workout's video must end";
+    video->PlayVideo(std::optional<std::string>("workout.mp4"), true);
+    h.RunFor(3);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(ResultsPagePoseTest, HintSkeletonsOnTheClipViewsDrawTheUsersPose) {
+    auto* page = Open(Data(1, 0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->DrawBones.size(), 6u) << "one on each clip view";
+    ASSERT_TRUE(Tap("Titles/Good1"));
+    auto* bones = page->OkViews[0].Get()->gameObject()->GetComponentInChildren<Morvexa::DrawBonesTipsUGUI>();
+    ASSERT_NE(bones, nullptr);
+    ASSERT_FALSE(bones->_Lines.empty());
+    auto* line = bones->_Lines[0].Get();
+    ASSERT_NE(line, nullptr);
+    const auto before = line->rectTransform()->sizeDelta();
+    Pose(ResultsSavePoseKeyPoints());
+    EXPECT_NE(line->rectTransform()->sizeDelta().y, before.y) << "the torso line follows the pose";
+    EXPECT_TRUE(line->gameObject()->activeInHierarchy());
+
+    engine::Canvas::ForceUpdateCanvases();
+    engine::OffscreenRenderer renderer(engine::Screen::width(), engine::Screen::height());
+    ASSERT_TRUE(renderer.ok()) << renderer.error();
+    renderer.Render(engine::Color::Black());
+    const auto file = std::filesystem::temp_directory_path() / "results_clip_hint.png";
+    EXPECT_TRUE(renderer.SavePng(file));
+    std::cout << "screenshot: " << file.string() << "\n";
+    // Screen 960 x 540, half the page: the box in the clip view's top right.
+    const auto box = renderer.ReadPixels()->GetPixel(765, 135);
+    const auto surface = engine::Color32::FromColor(theme::color::Surface);
+    EXPECT_NEAR(box.r, surface.r, 4);
+    EXPECT_NEAR(box.b, surface.b, 4);
 }

@@ -37,8 +37,15 @@
 #include "training/workout/D03_Form.h"
 #include "training/workout/WorkoutTemplates.h"
 #include "ui/behaviours/DisplayBehaviours.h"
+#include "engine/canvas/Dropdown.h"
+#include "pose/overlay/DrawBonesUGUI.h"
+#include "pose/workout/ReplayRecorder.h"
+#include "pose/workout/WorkoutFixtures.h"
+#include "training/video/FitnessVideo.h"
+#include "training/workout/ResultsProbe.h"
 
 namespace {
+
 
 using Names = UIFormAssetNames;
 const std::string kOnTop = "Test/OnTop";
@@ -52,8 +59,8 @@ protected:
         engine::Screen::Reset();
         RegisterWorkoutTemplates();
         engine::Templates::Register(kOnTop, [](engine::GameObject& root) { root.AddComponent<UIViewForm>(); });
-        // The results page is another area's: a plain page stands in for it here.
-        engine::Templates::Register(UIFormAssetNames::View_D06, [](engine::GameObject& root) { root.AddComponent<UIViewForm>(); });
+        ResultsProbe::Received.reset();
+        engine::Templates::Register(UIFormAssetNames::View_D06, [](engine::GameObject& root) { root.AddComponent<ResultsProbe>(); });
         UIStack::RegisterPopupTemplates();
         fw::FrameworkOptions options;
         options.addUIComponent = [](engine::GameObject& go) -> fw::UIComponent* {
@@ -74,13 +81,13 @@ protected:
         fake = std::make_shared<platform::FakeHttpClient>(h.app().Queue());
         fake->SetAutoAnswer([this](const platform::HttpClientRequest& r) -> std::optional<platform::HttpOutcome> {
             if (r.url.find("getSSIModel") != std::string::npos)
-                return platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"ok","data":{"detectBlockRediss":[]}})");
+                return platform::HttpOutcome::Reply(200, modelJson);  // the model itself, no envelope
             if (r.url.find("userVideoPlayLog/save") != std::string::npos) {
                 savedLogs.push_back(r.url);
                 return platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"ok","data":{}})");
             }
             if (urlsFail) return platform::HttpOutcome::Reply(500, "");
-            return platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"ok","data":{"url1280":"sample-720.mp4"}})");
+            return platform::HttpOutcome::Reply(200, R"({"code":0,"msg":"ok","data":)" + urlsJson + "}");
         });
         HttpRequest::SetClient(fake);
 
@@ -127,12 +134,15 @@ protected:
         return GameEntry::DataNode->GetData<V>(name);
     }
 
+    Morvexa::FakeReplayRecorder recorder;  // outlives the pages: declared before the app
     testing_support::HeadlessApp h;
     engine::FakeVideoPlayer* player = nullptr;
     std::unique_ptr<backend::ServerAddresses> addresses;
     std::shared_ptr<platform::FakeHttpClient> fake;
     std::vector<std::string> savedLogs;
     bool urlsFail = false;
+    std::string modelJson = R"({"detectBlockRediss":[]})";
+    std::string urlsJson = R"({"url1280":"sample-720.mp4"})";
 };
 
 TEST_F(D03FormTest, OpensPlaysAndPausesAndContinuesByButton) {
@@ -332,6 +342,7 @@ TEST_F(CalibrationTest, ALaterCalibrationLeftAfterASuccessReportsTheQuit) {
 #include <filesystem>
 
 #include "engine/canvas/Canvas.h"
+#include "engine/media/Texture.h"
 #include "engine/render/Offscreen.h"
 #include "ui/theme/Theme.h"
 
@@ -362,12 +373,29 @@ TEST_F(CalibrationTest, ScreenshotsOfTheWorkoutAndTheCalibrationBoxInBothColours
     D03_Form* workout = Open();
     ASSERT_TRUE(workout);
     engine::UiDriver ui;
+    // A camera picture: the small window sits in the bottom-right corner.
+    auto picture = std::make_shared<engine::Texture>(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) picture->SetPixel(x, y, {40, 200, 90, 255});
+    workout->CameraImage->set_texture(picture);
+    workout->CameraImage->set_enabled(true);
     auto shot = Shoot("workout-playing");
+    const float s = 720.0f / 1080.0f;
+    EXPECT_TRUE(Near(shot, {1280 - (45 + 313.5f / 2) * s, (136.5f + 355.5f / 2) * s}, engine::Color::FromBytes(40, 200, 90)))
+        << "the camera window is on the screen";
     auto title = ui.ScreenPoint(Path(workout, "TitleBar"));
     auto cal = ui.ScreenPoint(Path(workout, "DataCal"));
     ASSERT_TRUE(title && cal);
     EXPECT_LT(cal->x, 1280 * 0.25f) << "the figures run down the left edge";
     EXPECT_TRUE(Near(shot, {cal->x + 90, cal->y - 40}, theme::color::Surface)) << "a figure tile";
+    // The maximum screen: the camera picture fills the right half.
+    ASSERT_TRUE(ui.Tap(Path(workout, "TitleBar/SwitchScreenSize")));
+    shot = Shoot("workout-split");
+    const engine::Color green = engine::Color::FromBytes(40, 200, 90);
+    EXPECT_TRUE(Near(shot, {960, 500}, green)) << "the right half shows the camera";
+    EXPECT_TRUE(Near(shot, {1270, 300}, green));
+    EXPECT_FALSE(Near(shot, {500, 500}, green)) << "the left half is the video's";
+    ASSERT_TRUE(ui.Tap(Path(workout, "TitleBar/SwitchScreenSize")));
     ASSERT_TRUE(ui.Tap(Path(workout, "TitleBar/PauseButton")));
     h.Step();
     shot = Shoot("workout-paused");
@@ -468,3 +496,181 @@ TEST_F(D03FormTest, TheBeltsShortReadingNeverShows) {
 }
 
 }  // namespace
+
+namespace {
+
+using Morvexa::test::ModelBuilder;
+
+// One feedback and one replay unit that run to the end of a 3 s video, and
+// the user's pose that matches the coach as the page sees the coach
+// (mirrored on receipt).
+struct ToTheEnd {
+    std::shared_ptr<const Morvexa::DetectRedis> model =
+        ModelBuilder().Feedback(1.0f, 3.0f).Replay(1.0f, 3.0f, 1.0f, 2.9f).Build();
+    std::vector<Morvexa::KeyPoint> user;
+    ToTheEnd() {
+        Morvexa::DetectRedis mirrored = *model;
+        MirrorScoringModel(mirrored);
+        user = Morvexa::EngineUtils::CvtVideoPoints2PhotoPoints(
+            mirrored.detectBlockRediss[0].replays[0].ssiModel.begin()->second.keypoints);
+    }
+};
+
+// Poses as the pose service answers them: keyed by the video time, every
+// 0.05 s, until the page is gone (or `seconds` have passed).
+void FeedPoses(testing_support::HeadlessApp& h, engine::FakeVideoPlayer& player, D03_Form* form,
+               const std::vector<Morvexa::KeyPoint>& points, double seconds) {
+    const double end = h.app().time().unscaledTime + seconds;
+    while (h.app().time().unscaledTime < end && GameEntry::UIStack->CurrentPanel() == form) {
+        const std::string key = Morvexa::EngineUtils::CvtTime2StringFloor(static_cast<float>(player.time()));
+        h.Event()->FireNow(nullptr, OnCatchPoseEvent::Create(Morvexa::CatchEngine::GetPhotoSSI(points, key), key));
+        h.Step(0.05f);
+    }
+}
+
+TEST_F(D03FormTest, TheLastUnitCountsAndTheResultsGetItsClip) {
+    ToTheEnd course;
+    modelJson = course.model->ToJsonString();
+    player->defaultDuration = 3;
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    form->ReplayComp->ReplayRecord = &recorder;
+    FeedPoses(h, *player, form, course.user, 10);
+    ASSERT_NE(GameEntry::UIStack->CurrentPanel(), form) << "the end of the video opens the results";
+
+    // The only unit ends with the video: without it the workout would read
+    // as nothing scored (accuracy 0, total 33).
+    auto* log = Node<VarTMorvexaUserVideoPlayLog>(VarTMorvexaUserVideoPlayLog::VarName);
+    ASSERT_TRUE(log);
+    EXPECT_GT(log->Value.accuracyScore, 90);
+    EXPECT_GT(log->Value.totalScore, 90);
+    EXPECT_EQ(nlohmann::json::parse(log->Value.accuracyMap).size(), 1u);
+    ASSERT_TRUE(ResultsProbe::Received);
+    ASSERT_EQ(ResultsProbe::Received->AllVideo.size(), 1u);
+    EXPECT_EQ(ResultsProbe::Received->AllVideo[0]->RecordVideoPath, "replay_clip_1.mp4");
+    EXPECT_EQ(ResultsProbe::Received->GoodReplay.size(), 1u) << "a well-scored unit is a good clip";
+    EXPECT_FALSE(recorder.recording());
+}
+
+TEST_F(D03FormTest, SkeletonsFollowThePosesAndTheState) {
+    ToTheEnd course;
+    modelJson = course.model->ToJsonString();
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    auto shown = [](auto* drawer) { return drawer && drawer->gameObject()->activeInHierarchy(); };
+    EXPECT_FALSE(shown(form->CameraDrawBones));
+    EXPECT_FALSE(shown(form->TipsDrawBones)) << "no unit has started";
+    FeedPoses(h, *player, form, course.user, 0.8);  // into the unit from 1.0 s
+    EXPECT_TRUE(shown(form->CameraDrawBones));
+    EXPECT_TRUE(shown(form->TipsDrawBones)) << "the coming unit's target pose";
+    EXPECT_FALSE(shown(form->PauseTipsDrawBones));
+
+    h.Event()->FireNow(nullptr, OnCatchPoseEvent::Create(Morvexa::PhotoSSIDataPtr{}, "00:00:01:200"));
+    EXPECT_FALSE(shown(form->CameraDrawBones)) << "nobody in the picture";
+
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/PauseButton")));
+    FeedPoses(h, *player, form, course.user, 0.1);
+    EXPECT_TRUE(shown(form->PauseTipsDrawBones)) << "the user as the pose buttons see it";
+    EXPECT_TRUE(shown(form->CameraDrawBones));
+}
+
+TEST_F(D03FormTest, TheResolutionListSwitchesTheVideoAndKeepsTheChoice) {
+    urlsJson = R"({"url1280":"sample-720.mp4","url854":"sample-480.mp4"})";
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    auto* list = form->ResolutionDropDown;
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->options.size(), 2u);
+    EXPECT_EQ(list->options[static_cast<std::size_t>(list->value())].text, "720p") << "the stored default";
+    h.RunFor(2);
+
+    const double at = player->time();
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/ResolutionDropDown")));
+    EXPECT_EQ(form->state(), ED03State::Pause) << "touching the list pauses the course";
+    std::string option;
+    for (auto* toggle : list->listObject()->GetComponentsInChildren<engine::Toggle>())
+        if (toggle->gameObject()->name().ends_with(": 480p")) option = toggle->gameObject()->Path();
+    ASSERT_TRUE(ui.Tap(option));
+    h.RunFor(0.2);
+    EXPECT_EQ(player->url(), "sample-480.mp4");
+    EXPECT_NEAR(player->time(), at, 0.1) << "the switch keeps the position";
+    EXPECT_EQ(GameEntry::Video->GetDefaultVideoResolution(), "480p");
+    ASSERT_TRUE(ui.Tap(Path(form, "PauseUI/ContinueCourse")));
+    h.RunFor(0.3);
+    EXPECT_TRUE(player->isPlaying());
+}
+
+TEST_F(D03FormTest, PausingShowsTheOverlayAndClosingReportsItsProgress) {
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    h.RunFor(6, 0.1f);
+    EXPECT_FALSE(form->FitnessVideo->shown()) << "faded after 5 s of play";
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/PauseButton")));
+    EXPECT_TRUE(form->FitnessVideo->shown());
+    h.RunFor(6, 0.1f);
+    EXPECT_TRUE(form->FitnessVideo->shown()) << "stays while paused";
+    ASSERT_TRUE(ui.Tap(Path(form, "PauseUI/QuitCourse")));
+    h.Step();
+    EXPECT_NEAR(CourseBPM::trainTime, 6, 1);
+    EXPECT_NE(CourseBPM::trainProgress.find('%'), std::string::npos);
+    EXPECT_FALSE(CourseBPM::ifFinish);
+}
+
+TEST_F(D03FormTest, TheBeltButtonPausesAndShowsTheBeltPopUp) {
+    bool shownPopup = false;
+    engine::PopupTemplate belt;
+    belt.build = [&](engine::GameObject&, engine::UIPopup&) { shownPopup = true; };
+    engine::PopupKit::Register(D03_Form::BeltPopupName, belt);
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "DataHeartRate/BluetoothPop")));
+    EXPECT_EQ(form->state(), ED03State::Pause);
+    EXPECT_TRUE(shownPopup);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(D03FormTest, AMissedUnitPausesTheCourseButNotWhenTheVideoEndedIt) {
+    const auto model = ModelBuilder().Feedback(1.0f, 1.5f).Feedback(2.0f, 3.0f).Replay(1.0f, 3.0f, 1.0f, 2.9f).Build();
+    modelJson = model->ToJsonString();
+    // A quarter turn: every bone a right angle off, a score near 0.
+    std::vector<Morvexa::KeyPoint> wrong = ToTheEnd().user;
+    for (auto& p : wrong) p.Position = {p.Position.y, 1 - p.Position.x, 0};
+    player->defaultDuration = 3;
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    FeedPoses(h, *player, form, wrong, 1.4);  // past the first unit's end
+    EXPECT_EQ(form->state(), ED03State::Pause) << "a scored unit shown as 0 stops the course";
+    EXPECT_EQ(form->ScoreText->text(), "0");
+
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "PauseUI/ContinueCourse")));
+    FeedPoses(h, *player, form, wrong, 10);
+    ASSERT_NE(GameEntry::UIStack->CurrentPanel(), form) << "the results open";
+    EXPECT_EQ(form->state(), ED03State::Play) << "the unit the video ended does not pause";
+    ASSERT_TRUE(ResultsProbe::Received);
+}
+
+}  // namespace
+
+TEST_F(D03FormTest, TheTeachingButtonOpensTheTeachingPage) {
+    // The current video with teaching segments, and a page at the teaching
+    // page's registered path to receive it.
+    auto* info = GameEntry::DataNode->GetData<VarCourseDetailsInfo>(DataNoteConfig::CurrentCourseDetailsInfo);
+    info->Value.videoList[1].videoResolveTeachingList.emplace_back();
+    const std::string teaching = UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseResolve);
+    engine::Templates::Register(teaching, [](engine::GameObject& root) { root.AddComponent<UIViewForm>(); });
+    D03_Form* form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->ResolveButton->activeSelf());
+    engine::UiDriver ui;
+    ASSERT_TRUE(ui.Tap(Path(form, "TitleBar/ResolveButton")));
+    h.Step();
+    EXPECT_NE(GameEntry::UI->GetUIForm(teaching), nullptr);
+}

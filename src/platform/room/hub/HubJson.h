@@ -2,6 +2,8 @@
 
 // Lenient readers of request members shared by the two hubs.
 
+#include <climits>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,6 +20,17 @@ inline std::string Text(const nlohmann::json& j, const char* key) {
 inline bool Flag(const nlohmann::json& j, const char* key) {
     auto it = j.find(key);
     return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+// A whole number that fits an int; `fallback` when missing or of another
+// type (a peer's wrong-typed member must not end the program).
+inline int Number(const nlohmann::json& j, const char* key, int fallback) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer()) return fallback;
+    if (it->is_number_unsigned())
+        return it->get<uint64_t>() <= uint64_t(INT_MAX) ? static_cast<int>(it->get<uint64_t>()) : fallback;
+    const int64_t v = it->get<int64_t>();
+    return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : fallback;
 }
 
 // A list of texts; false when the member is there but not a list of texts.
