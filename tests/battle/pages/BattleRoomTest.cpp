@@ -6,10 +6,14 @@
 #include "battle/pages/BattlePages.h"
 #include "battle/pages/BattleTiles.h"
 #include "battle/pages/BattleWidgets.h"
+#include "battle/pages/VarReplayData.h"
+#include "framework/DataNodeComponent.h"
+#include "services/analytics/DareBPM.h"
 #include <filesystem>
 
 #include "engine/popup/PopupKit.h"
 #include "engine/render/Offscreen.h"
+#include "support/RenderScreen.h"
 #include "engine/popup/UIPopup.h"
 
 namespace battle_test {
@@ -183,7 +187,62 @@ TEST_F(BattleFixture, TilesShowEachBattlerWithBadgeNameAndMicrophone) {
     EXPECT_FALSE(peerTile->RoomOwnerFlag->activeSelf());
     EXPECT_EQ(ownTile->CurrentMicroState(), BatPlayerItem::MicroState::Mute) << "every join starts muted";
     EXPECT_EQ(peerTile->CurrentMicroState(), BatPlayerItem::MicroState::Mute) << "unknown reads as muted";
+    h.Step();  // the tile shows a picture from the frame after it came
     Shot("battle_room");
+    {
+        // The looks that carry meaning: the owner's badge, the peer's picture.
+        auto shot = testing_support::RenderScreen(theme::color::Background);
+        auto share = [&](engine::GameObject* at, engine::Color colour) {
+            auto p = ui.ScreenPoint(PathOf(at));
+            EXPECT_TRUE(p.has_value());
+            if (!p) return 0.0;
+            int near = 0, all = 0;
+            auto c = [](float v) { return int(v * 255 + 0.5f); };
+            for (int dy = -20; dy <= 20; dy += 2)
+                for (int dx = -20; dx <= 20; dx += 2) {
+                    auto px = shot->GetPixel(int(p->x) + dx, shot->Height() - 1 - int(p->y) - dy);
+                    ++all;
+                    if (std::abs(px.r - c(colour.r)) < 16 && std::abs(px.g - c(colour.g)) < 16 && std::abs(px.b - c(colour.b)) < 16)
+                        ++near;
+                }
+            return double(near) / all;
+        };
+        EXPECT_GT(share(ownTile->RoomOwnerFlag.Get(), theme::color::Warning), 0.3) << "the owner badge";
+        EXPECT_LT(share(peerTile->rawImage->gameObject(), theme::color::SurfaceHigh), 0.1) << "the peer's picture";
+        EXPECT_GT(share(page->CountDownTime->gameObject(), theme::color::Warning), 0.05) << "the countdown";
+    }
+
+    // A remote picture turns by the sender's platform, decided once.
+    {
+        auto* show = peerTile->rawImage->gameObject()->GetComponent<ShowLocalUser>();
+        ASSERT_TRUE(show);
+        auto& scale = peerTile->rawImage->gameObject()->transform()->localScale;
+        const auto ownPlatform = room->CurrentDevicePlatform;
+        struct Case {
+            RTMDevicePlatform own;
+            const char* peer;
+            float x, y;
+        };
+        const Case cases[] = {
+            {RTMDevicePlatform::Android, "1", 1, -1}, {RTMDevicePlatform::Android, "2", -1, -1},
+            {RTMDevicePlatform::IOS, "1", -1, 1},     {RTMDevicePlatform::IOS, "2", 1, 1},
+            {RTMDevicePlatform::None, "1", -1, -1},   {RTMDevicePlatform::Android, "3", -1, -1},
+        };
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::to_string(int(k.own)) + " sees " + k.peer);
+            show->SetUserID(battler.Uid());
+            EXPECT_EQ(scale.x, -1);
+            EXPECT_EQ(scale.y, -1);
+            room->CurrentDevicePlatform = k.own;
+            room->RTM()->UserAttributesAddData(battler.Uid(), std::string(AgoraEngineComponent::DevicePlatform), k.peer);
+            h.Step();
+            h.Step();
+            EXPECT_TRUE(show->IsMirrored());
+            EXPECT_EQ(scale.x, k.x);
+            EXPECT_EQ(scale.y, k.y);
+        }
+        room->CurrentDevicePlatform = ownPlatform;
+    }
 
     // The owner mutes the battler through its tile's button.
     const std::string peerButton = PathOf(peerTile->gameObject()) + "/Strip/MuteUser";
@@ -257,6 +316,59 @@ TEST_F(BattleFixture, LeavingAsksFirstThenLeavesTheChannelsAndTheRoom) {
         return true;
     })) << "the backend let the user out of the room";
     EXPECT_FALSE(Page() && Page()->Visible());
+}
+
+TEST_F(BattleFixture, ReopenedAfterABattleShowsTheRankingAndOffersTheClipsWithoutJoiningAgain) {
+    EnterRoomLayer();
+    auto& appUser = AddPeer("user-1", false);
+    const std::string uuid = appUser.CreateRoom();
+    auto data = PageData(uuid);
+    data->needJoinRoom = false;
+    api::ScoreListItem mine, theirs;
+    mine.userUuid = "user-1";
+    mine.nickName = "me";
+    mine.score = 71;
+    theirs.userUuid = "peer-user";
+    theirs.nickName = "peer";
+    theirs.score = 88.5f;
+    data->roomData.scoreList = {mine, theirs};
+    // The battle's clips: two share a file.
+    std::vector<std::shared_ptr<Morvexa::ReplayResults>> clips;
+    for (const char* path : {"/tmp/a.mp4", "/tmp/b.mp4", "/tmp/a.mp4"}) {
+        clips.push_back(std::make_shared<Morvexa::ReplayResults>());
+        clips.back()->RecordVideoPath = path;
+    }
+    GameEntry::DataNode->SetData(VarReplayData::VarName, new VarReplayData(clips));
+    std::vector<std::string> saved;
+    const auto appGallery = GameEntry::Share.saveVideoToGallery;
+    struct Restore {
+        decltype(GameEntry::Share.saveVideoToGallery) was;
+        ~Restore() { GameEntry::Share.saveVideoToGallery = was; }
+    } restore{appGallery};
+    GameEntry::Share.saveVideoToGallery = [&](const std::string& file, const std::string& album,
+                                              const std::string& name, std::function<void(bool)> answer) {
+        saved.push_back(file + "|" + album + "|" + name);
+        answer(true);
+    };
+    room->MuteLocalAudioStream(true);
+
+    auto* page = OpenRoomPage(data);
+    ASSERT_TRUE(page);
+    RunPeers(1.5);
+    EXPECT_TRUE(room->_lastChannelName.empty()) << "no new join";
+    EXPECT_FALSE(room->IsMuteLocalAudioStream) << "the owner speaks";
+    EXPECT_EQ(page->RoomRank->rank1->UserName->text(), "peer");
+    EXPECT_EQ(page->RoomRank->rank2->UserScore->text(), "71");
+    EXPECT_EQ(DareBPM::endRanking, 2);
+
+    ASSERT_TRUE(page->SaveReplayVideoButton->interactable());
+    ASSERT_TRUE(ui.Tap(PagePath("Actions/SaveReplayVideo")));
+    EXPECT_EQ(saved, (std::vector<std::string>{"/tmp/a.mp4|MorvexaVideo|MorvexaVideo", "/tmp/b.mp4|MorvexaVideo|MorvexaVideo"}));
+
+    // Closing takes the clips' node away.
+    Ui()->CloseUIForm(page);
+    h.Step();
+    EXPECT_FALSE(GameEntry::DataNode->HasNode(VarReplayData::VarName));
 }
 
 }  // namespace
