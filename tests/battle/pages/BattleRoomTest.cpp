@@ -318,6 +318,20 @@ TEST_F(BattleFixture, LeavingAsksFirstThenLeavesTheChannelsAndTheRoom) {
     EXPECT_FALSE(Page() && Page()->Visible());
 }
 
+TEST_F(BattleFixture, WithoutPageDataOrOwnMemberThePageClosesItself) {
+    EnterRoomLayer();
+    GameEntry::UIStack->PushAndOpen(UIFormAssetNames::UIView_DZ03_BattleRoom, std::any());
+    RunPeers(0.2f);
+    EXPECT_FALSE(Page() && Page()->Visible());
+
+    auto& other = AddPeer("peer-user");
+    const std::string uuid = other.CreateRoom();  // a room the app's user is not in
+    GameEntry::UIStack->PushAndOpen(UIFormAssetNames::UIView_DZ03_BattleRoom, PageData(uuid));
+    RunPeers(1.5f);
+    EXPECT_FALSE(Page() && Page()->Visible());
+    EXPECT_TRUE(room->_lastChannelName.empty());
+}
+
 TEST_F(BattleFixture, ReopenedAfterABattleShowsTheRankingAndOffersTheClipsWithoutJoiningAgain) {
     EnterRoomLayer();
     auto& appUser = AddPeer("user-1", false);
@@ -364,6 +378,18 @@ TEST_F(BattleFixture, ReopenedAfterABattleShowsTheRankingAndOffersTheClipsWithou
     ASSERT_TRUE(page->SaveReplayVideoButton->interactable());
     ASSERT_TRUE(ui.Tap(PagePath("Actions/SaveReplayVideo")));
     EXPECT_EQ(saved, (std::vector<std::string>{"/tmp/a.mp4|MorvexaVideo|MorvexaVideo", "/tmp/b.mp4|MorvexaVideo|MorvexaVideo"}));
+
+    // The share button sends the invitation link of this room.
+    std::string sharedUrl;
+    const auto appShare = GameEntry::Share.shareURLWithText;
+    GameEntry::Share.shareURLWithText = [&](const std::string&, const std::string& url) { sharedUrl = url; };
+    const bool tapped = ui.Tap(PagePath("TitleBar/Share"));
+    GameEntry::Share.shareURLWithText = appShare;
+    ASSERT_TRUE(tapped);
+    const std::string base = GameEntry::UserData->GetPkRoomShareURL().value_or("");
+    EXPECT_EQ(sharedUrl.substr(0, sharedUrl.find('?')), base);
+    EXPECT_NE(sharedUrl.find("?roomCode=" + data->roomData.code + "&"), std::string::npos) << sharedUrl;
+    EXPECT_NE(sharedUrl.find("&inviterRole=1"), std::string::npos) << sharedUrl;
 
     // Closing takes the clips' node away.
     Ui()->CloseUIForm(page);
