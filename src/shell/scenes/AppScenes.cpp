@@ -7,6 +7,11 @@
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
+#include "account/feedback/FeedbackPages.h"
+#include "account/help/HelpPages.h"
+#include "account/messages/MessagePages.h"
+#include "account/records/RecordPages.h"
+#include "account/records/SettlementPages.h"
 #include "account/settings/SettingPages.h"
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
@@ -278,6 +283,13 @@ void RegisterAppScenes(engine::App& app) {
     CourseResolveC04::RegisterTemplate();
     D01_Form::RegisterTemplate();
     DetailsStandIns::Register();
+    // The record pages the my page opens (before the settings area, whose
+    // stand-ins fill only the paths still free).
+    RegisterRecordListTemplates();
+    RegisterSettlementTemplates();
+    RegisterMessageTemplates();
+    RegisterHelpTemplates();
+    RegisterFeedbackTemplates();
     // Before the lobby: its stand-ins for the room and battle pages take
     // only the paths no real page holds.
     RegisterBattlePages();
