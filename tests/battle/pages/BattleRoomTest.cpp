@@ -4,6 +4,9 @@
 
 #include "battle/pages/BattleFixture.h"
 #include "battle/pages/BattlePages.h"
+#include "engine/canvas/Canvas.h"
+#include "framework/EventComponent.h"
+#include "shell/SharedEvents.h"
 #include "battle/pages/BattleTiles.h"
 #include "battle/pages/BattleWidgets.h"
 #include "battle/pages/VarReplayData.h"
@@ -316,6 +319,52 @@ TEST_F(BattleFixture, LeavingAsksFirstThenLeavesTheChannelsAndTheRoom) {
         return true;
     })) << "the backend let the user out of the room";
     EXPECT_FALSE(Page() && Page()->Visible());
+}
+
+TEST_F(BattleFixture, TileMicrophoneFromVolumeReportsAndMuteMap) {
+    EnterRoomLayer();
+    auto* canvas = engine::GameObject::Create("TileCanvas");
+    canvas->ReplaceTransform<engine::RectTransform>();
+    canvas->AddComponent<engine::Canvas>();
+    auto* ownTile = MakeBatPlayerTile(*canvas)->GetComponent<BatPlayerItem>();
+    auto* other = MakeBatPlayerTile(*canvas)->GetComponent<BatPlayerItem>();
+    ownTile->SetUserID(0);
+    other->SetUserID(555);
+    EXPECT_EQ(ownTile->UserID, own) << "0 is the signed-in user";
+    h.Step();
+    using MS = BatPlayerItem::MicroState;
+    EXPECT_EQ(other->CurrentMicroState(), MS::Mute) << "no entry reads as muted";
+
+    using Report = std::vector<platform::AudioVolumeInfo>;
+    struct Case {
+        const char* name;
+        bool micOff;
+        Report report;
+        MS own, other;
+    };
+    const Case cases[] = {
+        {"a remote speaker is speaking and unmuted", false, {{555, 80}, {777, 10}}, MS::NotMute, MS::Speaker},
+        {"a remote report without it: not speaking", false, {{777, 10}, {888, 3}}, MS::NotMute, MS::NotMute},
+        {"the own voice with the microphone on", false, {{0, 100}}, MS::Speaker, MS::NotMute},
+        {"the own voice at 0", false, {{0, 0}}, MS::NotMute, MS::NotMute},
+        {"never speaking with the microphone off", true, {{0, 200}}, MS::Mute, MS::NotMute},
+    };
+    room->PlayersMuteInfo[555] = true;  // a mute message said so before
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        room->MuteLocalAudioStream(k.micOff);
+        room->Video()->OnAudioVolumeIndication.Raise(k.report, int(k.report.size()), 0);
+        h.Step();
+        EXPECT_EQ(ownTile->CurrentMicroState(), k.own);
+        EXPECT_EQ(other->CurrentMicroState(), k.other);
+    }
+    EXPECT_EQ(other->MicroUI->text(), theme::Icon("mic"));
+
+    // Scores: only the tile's own member's.
+    GameEntry::Event->FireNow(nullptr, ChannelScoreEvent::Create(999, RTMMessageScore(12)));
+    GameEntry::Event->FireNow(nullptr, ChannelScoreEvent::Create(555, RTMMessageScore(42)));
+    EXPECT_EQ(other->ScoreText->text(), "42");
+    EXPECT_EQ(ownTile->ScoreText->text(), "");
 }
 
 TEST_F(BattleFixture, WithoutPageDataOrOwnMemberThePageClosesItself) {
