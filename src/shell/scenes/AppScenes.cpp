@@ -17,6 +17,7 @@
 #include "backend/api/MorvexaWebAPI.h"
 #include "backend/push/WebSocketMessageComponent.h"
 #include "battle/lobby/BattleLobbyPages.h"
+#include "battle/pages/BattlePages.h"
 #include "battle/room/AgoraEngineComponent.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/canvas/Input.h"
@@ -278,6 +279,10 @@ void WireSeams() {
             fail(none);
         }
     };
+    GameEntry::Share.pkRoomShareURL = [] {
+        auto* store = GameEntry::UserData.Get();
+        return store ? store->GetPkRoomShareURL().value_or("") : std::string();
+    };
     MobPushTool::ListenForLeavingAccount();
     BuriedPoint::ListenForLeavingAccount();
     MemberNumberPop_Call::Bridge = []() -> IScreenCastBridge* {
@@ -310,6 +315,9 @@ void RegisterAppScenes(engine::App& app) {
     RegisterMessageTemplates();
     RegisterHelpTemplates();
     RegisterFeedbackTemplates();
+    // Before the lobby: its stand-ins for the room and battle pages take
+    // only the paths no real page holds.
+    RegisterBattlePages();
     // Before the settings and home templates, whose stand-ins of these
     // pages step aside for them.
     RegisterMyPageTemplates();

@@ -15,6 +15,7 @@
 #include "platform/room/MediaCodecs.h"
 #include "servers/backend/BattleRoutes.h"
 #include "servers/rooms/RoomServer.h"
+#include "support/room/RoomService.h"
 #include "support/room/TestPeer.h"
 #include "training/home/HomeFixture.h"
 
@@ -28,32 +29,20 @@ class RoomEndToEndTest : public home_test::HomeFixture {
 protected:
     void SetUp() override {
         HomeFixture::SetUp();
-        servers::RoomServerOptions options;
-        options.roster = [this](const std::string& channel) -> std::optional<platform::room::RoomRoster> {
-            auto r = servers::LookUpBattleRoom(*server, channel);
-            if (!r) return std::nullopt;
-            platform::room::RoomRoster roster;
-            for (const auto& m : r->members) roster.members.push_back({uint32_t(m.uid), m.roleCode});
-            return roster;
-        };
-        rooms = std::make_unique<servers::RoomServer>(options);
         std::string error;
-        ASSERT_TRUE(rooms->Start(&error)) << error;
-        config = {rooms->AppId(), rooms->Url()};
-        const auto file = h.dataFolder() / "room_service.json";
-        std::ofstream(file) << nlohmann::json{{"AppId", config.appId}, {"Address", config.address}}.dump();
-        setenv("MORVEXA_ROOM_SERVICE_FILE", file.c_str(), 1);
+        rooms = testing_support::RoomService::Start(*server, h.dataFolder(), &error);
+        ASSERT_TRUE(rooms.server) << error;
+        config = rooms.config;
     }
     void TearDown() override {
         peer.reset();
         HomeFixture::TearDown();
-        unsetenv("MORVEXA_ROOM_SERVICE_FILE");
-        rooms->Stop();
+        rooms.Stop();
         server->Stop();
     }
     bool PumpPeer(const std::function<bool()>& done) { return testing_support::TestPeer::PumpAll(h, {peer.get()}, done); }
 
-    std::unique_ptr<servers::RoomServer> rooms;
+    testing_support::RoomService rooms;
     platform::RoomServiceConfig config;
     std::unique_ptr<testing_support::TestPeer> peer;
 };
