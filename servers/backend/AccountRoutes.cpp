@@ -102,7 +102,9 @@ struct Account {
 class AccountModule {
 public:
     AccountModule(BackendServer& server, AccountRoutesOptions options) : s_(server), o_(std::move(options)) {
-        if (!o_.nowSeconds) o_.nowSeconds = [] { return static_cast<int64_t>(std::time(nullptr)); };
+        // The server's own clock unless the module has one: a test that
+        // steps the server's steps the codes' too.
+        if (!o_.nowSeconds) o_.nowSeconds = [&server] { return server.Now(); };
         if (o_.partnerChannels.empty()) o_.partnerChannels = DefaultPartnerChannels();
     }
 

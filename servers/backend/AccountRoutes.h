@@ -10,7 +10,8 @@ namespace servers {
 class BackendServer;
 
 struct AccountRoutesOptions {
-    // Seconds of the wall clock; tests step their own.
+    // Seconds of the wall clock (unset: the server's, BackendServer::Now);
+    // tests step their own.
     std::function<int64_t()> nowSeconds;
     // A phone number gets at most one SMS code in this many seconds.
     int resendIntervalSeconds = 60;

@@ -137,6 +137,8 @@ public:
     // its lifetime and before its last wrong try.
     std::string SendSmsCode(const std::string& mobileCode, const std::string& mobile);
     bool CheckSmsCode(const std::string& mobileCode, const std::string& mobile, const std::string& code);
+    // Seconds of the server's clock (options.nowSeconds, else the wall clock).
+    int64_t Now() const;
 
     // For routes that must not answer (time-out tests): blocks until Stop or
     // `limit`; true when stopped.
@@ -164,7 +166,6 @@ private:
     bool RefuseEarly(const httplib::Request& req, httplib::Response& res);
     // False (reply written) when the token rule refuses the request.
     bool CheckToken(BackendCall& call, TokenRule rule);
-    int64_t Now() const;
 
     BackendServerOptions options_;
     GuardedHttpServer http_;

@@ -22,6 +22,8 @@ namespace {
 // The longest short profile text (name, real name, area, ...), in UTF-16
 // units as the input fields count.
 constexpr size_t kShortTextLimit = 64;
+// Where the message routes serve uploaded files.
+constexpr const char* kUploadedFilesPath = "/vask-backstage/files/";
 
 using nlohmann::ordered_json;
 
@@ -156,9 +158,10 @@ std::vector<ConfigSeed> ConfigSeeds(const ProfileRoutesOptions& options) {
           {{"Province", "台湾省"}, {"Citys", {"台北市", "台中市", "高雄市"}}}}}};
     const ordered_json experience = {
         {"ExperienceNames", {"Never exercised", "Exercise now and then", "Exercise every week", "Exercise every day"}}};
-    // No pictures are served yet: the option pages show the names alone.
+    // The tiles' pictures are drawn by the picture routes.
     auto purpose = [](const char* name, int n) {
-        return ordered_json{{"name", name}, {"bgUrl", ""}, {"selectedUrl", ""},
+        const std::string picture = "{serve}/static/pictures/purpose-" + std::to_string(n);
+        return ordered_json{{"name", name}, {"bgUrl", picture + "-bg.png"}, {"selectedUrl", picture + "-on.png"},
                             {"uuid", "sport-purpose-" + std::to_string(n)}};
     };
     const ordered_json purposes = {
@@ -355,6 +358,20 @@ void UpdateUserInfo(BackendCall& c, const Context& ctx) {
             }
             for (const char* m : members) info[m] = value;
             any = true;
+        }
+        // A new icon names an upload; its address goes with it, as the app
+        // shows the path (the upload's own address on this server, or
+        // nothing for a name that is no upload).
+        if (c.HasParam("userHeadOssUuid")) {
+            const std::string id = c.Param("userHeadOssUuid");
+            std::string path;
+            if (auto known = c.server.Db()->Query("SELECT 1 FROM uploads WHERE uuid = ?", {id});
+                !id.empty() && known && !known->empty()) {
+                const std::string host = c.request.get_header_value("Host");
+                path = (host.empty() ? c.server.BaseUrl() : "http://" + host) + kUploadedFilesPath + id;
+            }
+            info["userHeadOssPath"] = path;
+            info["checkUserHeadOssPath"] = path;
         }
         for (const char* field : {"latitude", "longitude"}) {
             if (!c.HasParam(field)) continue;

@@ -7,6 +7,7 @@
 #include "engine/canvas/LayoutGroup.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
+#include "engine/canvas/UiClone.h"
 #include "engine/core/Templates.h"
 #include "ui/theme/PageKit.h"
 
@@ -24,7 +25,8 @@ void DestroyChildren(GameObject* container) {
 // A visible copy of `entry` at the end of `container`, its first label
 // showing `name`.
 engine::Toggle* AddEntry(GameObject& entry, GameObject& container, const std::string& name) {
-    GameObject* copy = engine::Templates::Instantiate(entry, &container);
+    // A UI copy: the toggle's mark must be the copy's own, not the template's.
+    GameObject* copy = engine::InstantiateUi(entry, &container);
     // Named by position, so each entry has its own path.
     copy->set_name(entry.name() + std::to_string(container.childCount() - 1));
     copy->SetActive(true);

@@ -30,6 +30,13 @@ std::string ShortestText(double value) {
     return std::string(buffer, end);
 }
 
+std::string PickedText(float value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc()) return "0";
+    return std::string(buffer, end);
+}
+
 std::string HeightText(int millimetres) { return ShortestText(millimetres / 10.0) + "cm"; }
 std::string WeightText(int grams) { return ShortestText(grams / 1000.0) + "kg"; }
 

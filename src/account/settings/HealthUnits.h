@@ -13,6 +13,8 @@ int KilogramsToGrams(float kg);
 
 // A value in its shortest form, no trailing zeros ("175.5", "180", "64.2").
 std::string ShortestText(double value);
+// A picked (single-precision) value in its shortest form: 64.2f gives "64.2".
+std::string PickedText(float value);
 std::string HeightText(int millimetres);  // "175.5cm"
 std::string WeightText(int grams);        // "64.2kg"
 

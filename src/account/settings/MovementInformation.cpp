@@ -1,5 +1,7 @@
 #include "account/settings/MovementInformation.h"
 
+#include "account/settings/PopDialog.h"
+
 #include "engine/core/Templates.h"
 #include "engine/popup/PopupKit.h"
 #include "services/userdata/UserDataConfigComponent.h"
@@ -12,34 +14,6 @@ namespace {
 using engine::GameObject;
 
 std::string L(const std::string& key) { return GameEntry::GetLocalText(key); }
-
-// Binds the save button of `pop` once (the pop-up may be filled before it starts).
-template <class Pop>
-void BindSave(Pop* pop, bool& bound) {
-    auto* button = pop->SaveBtn.Get();
-    if (bound || !button) return;
-    bound = true;
-    engine::Weak<Pop> self(pop);
-    button->onClick.AddListener([self] {
-        if (auto* me = self.Get()) me->OnSaveBtnClick();
-    });
-}
-
-void HidePopupOf(engine::Component* behaviour) {
-    if (auto* popup = behaviour->gameObject()->GetComponent<engine::UIPopup>()) popup->Hide();
-}
-
-// Each save is followed by a user-information refresh without callbacks,
-// so the cached record follows the change.
-void Refresh() {
-    if (auto* user = GameEntry::UserData.Get()) user->InitUserData(nullptr, nullptr);
-}
-
-template <class Pop>
-Pop* TakePop(const std::string& name) {
-    auto* popup = engine::PopupKit::Create(name);
-    return popup ? popup->gameObject()->GetComponent<Pop>() : nullptr;
-}
 
 }  // namespace
 
@@ -105,7 +79,7 @@ void MovementInformationForm::ClickExperienceSports() {
     if (!user || !pop) return;
     pop->SetPopValue(user->GetSysExperienceSports(), user->GetExperienceSports(), [](int index) {
         if (auto* u = GameEntry::UserData.Get()) u->SaveExperienceSports(index);
-        Refresh();
+        RefreshUserInfo();
     });
     pop->GetComponent<engine::UIPopup>()->Show();
 }
@@ -116,7 +90,7 @@ void MovementInformationForm::ClickSportPurpose() {
     if (!user || !pop) return;
     pop->SetPopValue(user->GetSysSportPurpose(), user->GetSportPurpose(), [](std::vector<int> indices) {
         if (auto* u = GameEntry::UserData.Get()) u->SaveSportPurpose(indices);
-        Refresh();
+        RefreshUserInfo();
     });
     pop->GetComponent<engine::UIPopup>()->Show();
 }
@@ -127,43 +101,12 @@ void MovementInformationForm::ClickDontMoveParts() {
     if (!user || !pop) return;
     pop->SetPopValue(user->GetSysDontMoveParts(), user->GetDontMoveParts(), [](std::vector<int> indices) {
         if (auto* u = GameEntry::UserData.Get()) u->SaveDontMoveParts(indices);
-        Refresh();
+        RefreshUserInfo();
     });
     pop->GetComponent<engine::UIPopup>()->Show();
 }
 
 // ---- Templates ----
-
-namespace {
-
-// The dialog of a choice pop-up: a cover, a panel with the title, the list
-// area (returned) and the save button "Panel/SaveBtn".
-GameObject* ChoiceDialog(GameObject& root, const std::string& title, engine::Weak<engine::Button>& save) {
-    auto* cover = theme::AddPanel(root, "Cover", theme::color::Overlay, 0);
-    cover->raycastTarget = true;
-    auto* panel = theme::AddPanel(root, "Panel", theme::color::Surface, theme::radius::Large, {1000, 1400});
-    auto* heading = theme::AddLabel(*panel->gameObject(), "Title", title, theme::TextRole::Heading,
-                                    theme::color::TextPrimary, engine::TextAnchor::MiddleCenter);
-    heading->rectTransform()->SetPlacement({0, 1}, {1, 1}, {0, 120}, {0, -70});
-    auto* area = GameObject::Create("List", panel->gameObject());
-    area->ReplaceTransform<engine::RectTransform>()->Stretch(theme::space::L, 200, theme::space::L, 150);
-    save = theme::AddPrimaryButton(*panel->gameObject(), "SaveBtn", L("Save"), {0, -600});
-    return area;
-}
-
-template <class Pop>
-void RegisterChoicePop(const std::string& name, const std::string& titleKey,
-                       std::function<void(GameObject& list, Pop& pop)> fill) {
-    engine::PopupTemplate pop;
-    pop.build = [titleKey, fill](GameObject& root, engine::UIPopup&) {
-        auto* behaviour = root.AddComponent<Pop>();
-        GameObject* list = ChoiceDialog(root, L(titleKey), behaviour->SaveBtn);
-        fill(*list, *behaviour);
-    };
-    engine::PopupKit::Register(name, pop);
-}
-
-}  // namespace
 
 void RegisterMovementInformationTemplates() {
     engine::Templates::Register(UIFormAssetNames::UIView_E02_4_MovementInformation, [](GameObject& root) {
@@ -179,14 +122,15 @@ void RegisterMovementInformationTemplates() {
         form->DontMovePartsBtn =
             theme::AddListRow(*column, "DontMovePartsBtn", L("Parts not to move"), {}, "accessibility").button;
     });
-    RegisterChoicePop<ExperienceSportsPop>("ExperienceSports", "Sports experience",
+    RegisterDialogPop<ExperienceSportsPop>("ExperienceSports", "Sports experience", {1000, 1400},
                                            [](GameObject& list, ExperienceSportsPop& pop) {
                                                pop.SelectExperienceSports = BuildExperienceSportsUIComp(list);
                                            });
-    RegisterChoicePop<SportPurposePop>("SportPurpose", "Training purpose", [](GameObject& list, SportPurposePop& pop) {
-        pop.SelectSportPurpose = BuildSportPurposeUIComp(list);
-    });
-    RegisterChoicePop<DontMovePartsPop>("DontMoveParts", "Parts not to move",
+    RegisterDialogPop<SportPurposePop>("SportPurpose", "Training purpose", {1000, 1400},
+                                       [](GameObject& list, SportPurposePop& pop) {
+                                           pop.SelectSportPurpose = BuildSportPurposeUIComp(list);
+                                       });
+    RegisterDialogPop<DontMovePartsPop>("DontMoveParts", "Parts not to move", {1000, 1400},
                                         [](GameObject& list, DontMovePartsPop& pop) {
                                             pop.SelectDontMoveParts = BuildDontMovePartsUIComp(list);
                                         });

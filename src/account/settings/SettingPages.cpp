@@ -1,11 +1,15 @@
 #include "account/settings/SettingPages.h"
 
+#include "account/settings/AccountPages.h"
+#include "account/settings/HealthData.h"
 #include "account/settings/MovementInformation.h"
+#include "account/settings/PersonalData.h"
 
 #include "backend/api/MorvexaWebAPI.h"
 #include "engine/canvas/Layout.h"
 #include "engine/canvas/LayoutGroup.h"
 #include "engine/canvas/RectTransform.h"
+#include "engine/canvas/UiClone.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Templates.h"
@@ -76,7 +80,8 @@ void E00_1_LanguageSetting::InsLanguageObj() {
     auto* container = parent.Get();
     if (!list || !entry || !container) return;
     for (const auto& item : list->Language) {
-        GameObject* copy = engine::Templates::Instantiate(*entry, container);
+        // A UI copy: the entry's check mark must be its own, not the template's.
+        GameObject* copy = engine::InstantiateUi(*entry, container);
         copy->set_name("Language_" + item.abb);
         copy->SetActive(true);
         auto* lt = copy->AddComponent<LanguageToggle>();
@@ -208,6 +213,9 @@ public:
 
 void RegisterSettingTemplates() {
     RegisterMovementInformationTemplates();
+    RegisterPersonalDataTemplates();
+    RegisterAccountTemplates();
+    RegisterHealthTemplates();
     engine::Templates::Register(UIFormAssetNames::UIView_E00_SettingHome, [](GameObject& root) {
         auto* column = PageColumn(root, L("Settings"));
         auto* form = root.AddComponent<SettingHomeForm>();
@@ -255,10 +263,6 @@ void RegisterSettingTemplates() {
 
     StandIn(UIFormAssetNames::UIView_E04_AbotePage, "About");
     StandIn(UIFormAssetNames::UIView_E02_5_HeartRateBelt, "Heart rate belt");
-    StandIn(UIFormAssetNames::UIView_E02_1_PersonalData, "Personal data");
-    StandIn(UIFormAssetNames::UIView_E02_2_AccountAndSecurity, "Account and security");
-    StandIn(UIFormAssetNames::UIView_E02_3_HealthData, "Health data");
-    StandIn(UIFormAssetNames::UIView_E02_4_MovementInformation, "Movement information");
 
     const std::string myTab = UIFormAssetNames::GetAssetBundleNameMy(UIFormAssetNames::UIView_F01_Data);
     if (!engine::Templates::Has(myTab))

@@ -66,6 +66,9 @@ public:
 
     // Makes this the event system's selected object.
     void Select();
+    // Shows the state again after a canvas group above changed whether it
+    // allows interaction (the group does not tell its selectables itself).
+    void OnCanvasGroupChanged() { UpdateVisualState(true); }
 
     void OnPointerDown(PointerEventData& eventData) override;
     void OnPointerUp(PointerEventData& eventData) override;

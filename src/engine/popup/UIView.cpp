@@ -3,6 +3,7 @@
 #include "engine/anim/Tween.h"
 #include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/RectTransform.h"
+#include "engine/canvas/Selectable.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -52,8 +53,13 @@ void UIView::CaptureShownPose() {
 
 void UIView::SetInteractive(bool interactive) {
     if (CanvasGroup* g = EnsureGroup()) {
+        const bool changed = g->interactable != interactive;
         g->interactable = interactive;
         g->blocksRaycasts = interactive;
+        // Controls made while the view was hidden wear their disabled look
+        // until told; a view shown again must not look switched off.
+        if (changed)
+            for (auto* s : gameObject()->GetComponentsInChildren<Selectable>(true)) s->OnCanvasGroupChanged();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "services/mobile/MobileServices.h"
 
+#include <cstdlib>
+
 #include "engine/core/App.h"
 #include "engine/io/DataFolder.h"
 #include "framework/FrameworkComponent.h"
@@ -49,6 +51,11 @@ platform::LocalNotificationScheduler& MobileServices::LocalNotifications() {
     return *local_;
 }
 
+platform::GalleryPicker& MobileServices::GalleryPick() {
+    if (!galleryPick_) galleryPick_ = platform::MakeDesktopGalleryPicker(MainPoster(), std::getenv("MORVEXA_GALLERY_PICK"));
+    return *galleryPick_;
+}
+
 bool MobileServices::IsOnLocalNetwork() {
     if (NetworkSource) return NetworkSource();
     return platform::CurrentNetworkReachability() == platform::NetworkReachability::ReachableViaLocalAreaNetwork;
@@ -72,6 +79,7 @@ void MobileServices::Reset() {
     notifier_.reset();
     permissions_.reset();
     settings_.reset();
+    galleryPick_.reset();
     NetworkSource = nullptr;
     ScreenshotFolderSource = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/system/DeviceServices.h"
+#include "platform/system/GalleryPick.h"
 #include "platform/system/LocalNotificationScheduler.h"
 #include "platform/system/Notifier.h"
 #include "platform/system/PushClient.h"
@@ -24,6 +25,10 @@ public:
     static platform::SystemSettingsOpener& Settings();
     static platform::PushClient& Push();
     static platform::LocalNotificationScheduler& LocalNotifications();
+    // Picking a picture from the gallery: the file of $MORVEXA_GALLERY_PICK
+    // when set (machines without a display), else the desktop portal's
+    // file chooser.
+    static platform::GalleryPicker& GalleryPick();
     // Whether the machine is on a local network (the cast needs the
     // television on the same one): the network layer's reachability.
     static bool IsOnLocalNetwork();
@@ -37,6 +42,7 @@ public:
     static void SetSettings(std::shared_ptr<platform::SystemSettingsOpener> s) { settings_ = std::move(s); }
     static void SetPush(std::shared_ptr<platform::PushClient> p) { push_ = std::move(p); }
     static void SetLocalNotifications(std::shared_ptr<platform::LocalNotificationScheduler> l) { local_ = std::move(l); }
+    static void SetGalleryPick(std::shared_ptr<platform::GalleryPicker> g) { galleryPick_ = std::move(g); }
     static inline std::function<bool()> NetworkSource;  // the network layer plugs in here
     static inline std::function<std::filesystem::path()> ScreenshotFolderSource;
 
@@ -50,4 +56,5 @@ private:
     static inline std::shared_ptr<platform::SystemSettingsOpener> settings_;
     static inline std::shared_ptr<platform::PushClient> push_;
     static inline std::shared_ptr<platform::LocalNotificationScheduler> local_;
+    static inline std::shared_ptr<platform::GalleryPicker> galleryPick_;
 };

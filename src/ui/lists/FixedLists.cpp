@@ -48,6 +48,8 @@ engine::Routine MorvexaOSA::RetrieveDataAndUpdate(int count) {
 
 // --- SelectPhoneArea ---
 
+namespace lists {
+
 void SelectPhoneArea::ViewsHolder::CollectViews() {
     nameText.Reset(FindBelow<engine::Text>(root(), "Button/Name"));
     areaText.Reset(FindBelow<engine::Text>(root(), "Button/Area"));
@@ -94,6 +96,8 @@ void SelectPhoneArea::UpdateViewsHolder(engine::BaseItemViewsHolder& holder) {
         });
     }
 }
+
+}  // namespace lists
 
 // --- HeartPop ---
 

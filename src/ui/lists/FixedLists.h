@@ -49,7 +49,10 @@ private:
 };
 
 // The phone calling-code list: asks the server for every code on start and
-// raises OnSelectArea with the record of the row that was clicked.
+// raises OnSelectArea with the record of the row that was clicked. In a
+// namespace of its own: the account pages have a panel of the same name
+// that holds one.
+namespace lists {
 class SelectPhoneArea : public engine::RecyclingList {
 public:
     class ViewsHolder : public engine::BaseItemViewsHolder {
@@ -77,6 +80,7 @@ protected:
 private:
     engine::SimpleDataHelper<backend::AreaCode> data_{*this};
 };
+}  // namespace lists
 
 // The heart-rate belts found by a scan; each row is the belt row behaviour
 // on the row's root.

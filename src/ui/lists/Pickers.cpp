@@ -92,8 +92,9 @@ void SelectHeight::SetValue(float v) {
     if (!std::isfinite(t)) t = _Params.StartValue;
     t = std::clamp(t, static_cast<double>(_Params.StartValue),
                    static_cast<double>(_Params.StartValue + _Params.ValueCount - 1));
-    // A hair of tolerance so that 170.55 (1705.4999... in binary) is 1705.
-    const int row = static_cast<int>(std::floor(t + 1e-6)) - _Params.StartValue;
+    // Cut to the tenth below, with the tolerance of a float's last digits:
+    // 64.2f is 641.99997 tenths and must land on 642, 170.55 on 1705.
+    const int row = static_cast<int>(std::floor(t + 1e-3)) - _Params.StartValue;
     CentreOn(row, 0.2f);
 }
 

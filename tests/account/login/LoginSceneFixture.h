@@ -103,6 +103,7 @@ protected:
             std::lock_guard lock(mutex);
             smsCodes[area + " " + number] = code;
         };
+        if (serverClock) options.nowSeconds = serverClock;
         server = std::make_unique<servers::BackendServer>(options);
         servers::RegisterBackendModules(*server);
         std::string error;
@@ -204,6 +205,9 @@ protected:
     }
 
     testing_support::HeadlessApp h;
+    // The stand-in's clock in seconds (its SMS codes, resend intervals);
+    // the wall clock unless a test sets one before SetUp.
+    std::function<int64_t()> serverClock;
     std::shared_ptr<platform::ScriptedDeepLinkSource> links;
     std::shared_ptr<platform::RecordingPushClient> push;
     std::shared_ptr<platform::RecordingAnalytics> analytics;

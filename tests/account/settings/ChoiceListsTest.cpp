@@ -78,6 +78,13 @@ TEST_F(ChoiceListsTest, PurposesAndPartsAreSeveralChoicesAndIgnoreIndicesBeyondT
     Step();
     EXPECT_EQ(purposes->GetValue(), (std::vector<int>{0, 1}));
     EXPECT_EQ(purposes->toggles[2]->gameObject()->GetComponentInChildren<engine::Text>()->text(), "P2");
+    // Each tile's mark is its own and shows exactly its state (once the
+    // taps' fades have run).
+    app->RunFor(0.3, 1.0f / 60.0f);
+    for (auto& t : purposes->toggles) {
+        ASSERT_EQ(t->graphic->gameObject()->parent(), t->gameObject());
+        EXPECT_EQ(t->graphic->tintColor().a, t->isOn() ? 1.0f : 0.0f) << t->gameObject()->name();
+    }
     purposes->SetSportPurpose(Purposes(2), {});
     EXPECT_TRUE(purposes->GetValue().empty()) << "no purpose is an empty choice";
     ASSERT_TRUE(purposes->SportPurposesData);

@@ -1,64 +1,19 @@
-#include "account/login/LoginSceneFixture.h"
+#include "account/settings/SettingsFixture.h"
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "engine/canvas/Canvas.h"
-#include "engine/render/Offscreen.h"
-#include "ui/theme/Theme.h"
 #include "account/settings/MovementInformation.h"
 #include "account/settings/SettingPages.h"
-#include "training/home/HomePageBottomView.h"
-#include "shell/MorvexaUIComponent.h"
 
 using namespace login_test;
+using settings_test::kRows;
+using settings_test::Near;
+using settings_test::Shoot;
 
 namespace {
 
 constexpr const char* kSetLanguage = "setUserLanguage";
-const std::string kRows = "/List/Viewport/Content/";
 
-class SettingPagesTest : public LoginSceneTest {
+class SettingPagesTest : public settings_test::SettingsPageTest {
 protected:
-    // Signed in, on the home tab of "Main".
-    bool EnterMain() {
-        h.app().Scenes().LoadScene("Login");
-        h.Step();
-        h.Step();
-        StoreLogin(server->IssueToken("user-1"));
-        if (!Pump([&] { return ActiveScene() == "Main" && GameEntry::UIStack.Get() &&
-                               GameEntry::UI->HasUIForm(UIFormAssetNames::FirstPage); }))
-            return false;
-        return WaitHome();
-    }
-    // A new user is sent to the newcomer set-up once a run: leave it.
-    bool WaitHome() {
-        Settle();
-        if (CurrentPage() == UIFormAssetNames::UIView_F03_SelectDate) GameEntry::UIStack->Back();
-
-        return Pump([&] { return CurrentPage() != UIFormAssetNames::UIView_F03_SelectDate &&
-                                 !engine::UIPopup::IsAlive(GameEntry::UIStack->loadingPop); });
-    }
-    // My tab → settings button → the hub.
-    SettingHomeForm* OpenHub() {
-        auto* bar = engine::GameObject::FindObjectOfType<HomePageBottomView>();
-        if (!bar || !ui.Tap(bar->MyToggle->gameObject()->Path())) return nullptr;
-        h.Step();
-        auto* my = GameEntry::UIStack->CurrentPanel();
-        if (!my || !ui.Tap(PathOf(my, "TitleBar/SettingBtn"))) return nullptr;
-        h.Step();
-        return Current<SettingHomeForm>();
-    }
-    template <class Form>
-    Form* TapRow(engine::Component* page, const std::string& row) {
-        EXPECT_TRUE(ui.Tap(PathOf(page, kRows + row))) << row;
-        h.Step();
-        return Current<Form>();
-    }
-    void TapBack() {
-        EXPECT_TRUE(ui.Tap(PathOf(GameEntry::UIStack->CurrentPanel(), "TitleBar/Back")));
-        h.Step();
-    }
     std::string Stored() { return GameEntry::UserData->GetLocalAbbData().value_or(""); }
     void SetLanguages(const std::vector<std::pair<std::string, std::string>>& items) {
         backend::LanguageList list;
@@ -70,8 +25,6 @@ protected:
         return Pump([&] { return !engine::GameObject::FindObjectOfType<E00_1_LanguageSetting>(true) &&
                                  GameEntry::UI.Get() && GameEntry::UI->HasUIForm(page); });
     }
-
-    engine::UiDriver ui;
 };
 
 TEST_F(SettingPagesTest, LanguageFromTheHubSendsTheStoredCodeOnceAndAChangedCodeReloadsMain) {
@@ -215,22 +168,21 @@ TEST_F(SettingPagesTest, ScreenModeKeepsTheLastSwitchAndShowsItOnReopening) {
 
 namespace {
 
-engine::TexturePtr Shoot(const std::string& name) {
-    engine::Canvas::ForceUpdateCanvases();
-    engine::OffscreenRenderer target(engine::Screen::width(), engine::Screen::height());
-    target.Render(theme::color::Background);
-    if (const char* dir = std::getenv("MORVEXA_TEST_SCREENSHOTS"); dir && *dir) {
-        std::filesystem::create_directories(dir);
-        target.SavePng(std::filesystem::path(dir) / (name + ".png"));
+TEST_F(SettingPagesTest, OnlyTheStoredLanguageWearsTheCheckMark) {
+    ASSERT_TRUE(EnterMain());
+    auto* hub = OpenHub();
+    ASSERT_NE(hub, nullptr);
+    Settle();
+    GameEntry::UserData->SetLocalAbbData("zh-CN");
+    auto* page = TapRow<E00_1_LanguageSetting>(hub, "LanguageListBtn");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->toggles.size(), 2u);
+    for (auto& [abb, entry] : page->toggles) {
+        auto* toggle = entry->toggle.Get();
+        ASSERT_EQ(toggle->graphic->gameObject()->parent(), toggle->gameObject()) << abb;
+        EXPECT_EQ(toggle->graphic->tintColor().a, abb == "zh-CN" ? 1.0f : 0.0f) << abb;
     }
-    return target.ReadPixels();
-}
-
-bool Near(const engine::TexturePtr& picture, engine::Vec2 point, engine::Color c, int tolerance = 10) {
-    auto p = picture->GetPixel(static_cast<int>(point.x), picture->Height() - 1 - static_cast<int>(point.y));
-    auto byte = [](float v) { return static_cast<int>(v * 255 + 0.5f); };
-    return std::abs(p.r - byte(c.r)) <= tolerance && std::abs(p.g - byte(c.g)) <= tolerance &&
-           std::abs(p.b - byte(c.b)) <= tolerance;
+    Settle();
 }
 
 TEST_F(SettingPagesTest, ScreenshotsOfTheHubAndTheLanguagePageWithTheStoredEntryChecked) {
@@ -292,8 +244,14 @@ TEST_F(SettingPagesTest, MovementChoicesReachTheServerAsPositions) {
     auto* purpose = engine::GameObject::FindObjectOfType<SportPurposePop>();
     ASSERT_NE(purpose, nullptr);
     ASSERT_GE(purpose->SelectSportPurpose->toggles.size(), 3u);
+    // The tiles wear the stand-in's pictures once they arrive.
+    auto* bg0 = purpose->SelectSportPurpose->toggles[0]->gameObject()->FindChild("Bg")->GetComponent<engine::Image>();
+    ASSERT_TRUE(Pump([&] { return bg0->sprite() != nullptr; }));
     h.RunFor(0.5);  // the pop-up's show animation
-    Shoot("settings-purpose");
+    auto tiles = Shoot("settings-purpose");
+    auto tile = ui.ScreenPoint(purpose->SelectSportPurpose->toggles[0]->gameObject()->Path());
+    ASSERT_TRUE(tile);
+    EXPECT_FALSE(Near(tiles, *tile, theme::color::SurfaceHigh)) << "a picture, not the bare tile";
     ASSERT_TRUE(ui.Tap(purpose->SelectSportPurpose->toggles[0]->gameObject()->Path()));
     ASSERT_TRUE(ui.Tap(purpose->SelectSportPurpose->toggles[2]->gameObject()->Path()));
     ASSERT_TRUE(ui.Tap(purpose->gameObject()->Path() + "/Panel/SaveBtn"));

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/Button.h"
 #include "engine/canvas/CanvasGroup.h"
+#include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/core/App.h"
 #include "engine/core/GameObject.h"
@@ -104,4 +106,21 @@ TEST_F(UIViewTest, DestroyedDuringAnimationEndsQuietly) {
     app.Step(0.25f);  // still there in this frame; it goes at its end
     app.Step(1.0f);
     EXPECT_EQ(events, (std::vector<std::string>{"hide-start"}));
+}
+
+TEST_F(UIViewTest, AButtonMadeWhileTheViewWasHiddenLosesItsDisabledLookWhenShown) {
+    view->SetVisible(false);
+    auto* child = GameObject::Create("Button", page);
+    EnsureRectTransform(child);
+    auto* image = child->AddComponent<Image>();
+    auto* button = child->AddComponent<Button>();
+    button->targetGraphic = image;
+    app.Step();
+    EXPECT_EQ(image->tintColor(), button->colors.disabledColor) << "hidden: not interactable";
+    view->Show();
+    app.RunFor(1.5);
+    EXPECT_EQ(image->tintColor(), button->colors.normalColor);
+    view->Hide();
+    app.RunFor(1.5);
+    EXPECT_EQ(image->tintColor(), button->colors.disabledColor);
 }

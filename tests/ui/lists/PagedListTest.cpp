@@ -168,7 +168,7 @@ TEST_F(ListsFixture, PhoneCodeRowShowsItsCodeAndRaisesItsRecordAfterRecycling) {
     Child(button, "Name")->AddComponent<engine::Text>();
     Child(button, "Area")->AddComponent<engine::Text>();
 
-    auto* list = AddList<SelectPhoneArea>();
+    auto* list = AddList<lists::SelectPhoneArea>();
     list->ItemPrefab = rowTemplate;
     list->requestCodes = [](std::function<void(const backend::AreaCodeData&)> ok) {
         backend::AreaCodeData reply;
