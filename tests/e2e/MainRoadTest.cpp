@@ -21,6 +21,8 @@
 #include "engine/io/Resources.h"
 #include "engine/popup/PopupKit.h"
 #include "framework/BaseComponent.h"
+#include "framework/DataNodeComponent.h"
+#include "shell/DataNodeVariables.h"
 #include "services/crypto/SymmetryEncrypt.h"
 #include "shell/UIFormAssetNames.h"
 #include "shell/startup/AppStartup.h"
@@ -140,6 +142,77 @@ protected:
         ASSERT_TRUE(Pump([&] { return ActiveScene() == "Main"; })) << "still in " << ActiveScene();
     }
 
+    static std::string FormatClock(int seconds) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        return text;
+    }
+
+    // The records call (the records pages have not come yet), answered.
+    std::optional<backend::SelectUserPlayLogData> FetchRecords() {
+        // Shared with the callbacks: an answer may come after a timeout.
+        struct Asked {
+            std::optional<backend::SelectUserPlayLogData> records;
+            bool done = false;
+        };
+        auto asked = std::make_shared<Asked>();
+        MorvexaWebAPI::SelectUserPlayLog(
+            "", "", "",
+            [asked](const backend::SelectUserPlayLog& r) {
+                asked->records = r.data;
+                asked->done = true;
+            },
+            [asked](const backend::ResponseData&) { asked->done = true; });
+        Pump([&] { return asked->done; });
+        return asked->records;
+    }
+
+    // `count` workouts on the server, the latest with the time and calories
+    // of `played`.
+    void ExpectRecordOnServer(const backend::TMorvexaUserVideoPlayLog& played, int count) {
+        std::optional<backend::SelectUserPlayLogData> records;
+        for (int tries = 0; tries < 30; ++tries) {
+            records = FetchRecords();
+            if (records && static_cast<int>(records->logList.size()) >= count) break;
+            app->RunFor(1, 1.0f / 30);
+        }
+        ASSERT_TRUE(records && static_cast<int>(records->logList.size()) >= count) << "the workout never reached the server";
+        // Some more time for a second save that must not come.
+        app->RunFor(6, 1.0f / 30);
+        records = FetchRecords();
+        ASSERT_TRUE(records);
+        ASSERT_EQ(static_cast<int>(records->logList.size()), count) << "the workout was saved more than once";
+        const auto& latest = records->logList.front();
+        EXPECT_EQ(latest.videoName, kCourseTitle);
+        EXPECT_EQ(latest.playTime, played.playTime);
+        EXPECT_EQ(latest.calorieVideo, std::to_string(played.calorieVideo));
+        EXPECT_EQ(records->totalCalorie, count * played.calorieScore);
+    }
+
+    // From the base page's "My" tab: settings, personal information,
+    // account and security, sign out.
+    void SignOut() {
+        auto* tab = engine::GameObject::Find("MyToggle");
+        ASSERT_NE(tab, nullptr);
+        // The main scene's loading pop-up takes taps until its chain ends.
+        const std::string tabPath = tab->Path();
+        ASSERT_TRUE(Pump([&] { return ui.Tap(tabPath); }));
+        app->RunFor(0.5, 1.0f / 30);
+        ASSERT_TRUE(ui.Tap(OnPage("TitleBar/SettingBtn"))) << TopPageName() << e2e::ButtonsOnPage();
+        ASSERT_TRUE(OnPageNamed(UIFormAssetNames::UIView_E00_SettingHome));
+        app->RunFor(0.5, 1.0f / 30);
+        ASSERT_TRUE(ui.Tap(OnPage("List/Viewport/Content/MyInfoBtn"))) << e2e::ButtonsOnPage();
+        ASSERT_TRUE(OnPageNamed(UIFormAssetNames::UIView_E02_Myinfo));
+        app->RunFor(0.5, 1.0f / 30);
+        ASSERT_TRUE(ui.Tap(OnPage("List/Viewport/Content/AccountAndSecurity"))) << e2e::ButtonsOnPage();
+        ASSERT_TRUE(OnPageNamed(UIFormAssetNames::UIView_E02_2_AccountAndSecurity));
+        app->RunFor(0.5, 1.0f / 30);
+        Shot("10-account");
+        ASSERT_TRUE(ui.Tap(OnPage("QuitBtn"))) << e2e::ButtonsOnPage();
+        ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_Login, 60)) << "top: " << TopPageName();
+        Shot("11-signed-out");
+    }
+
     engine::TempDataFolder data;
     std::unique_ptr<e2e::ServersProcess> servers;
     std::unique_ptr<testing_support::HeadlessApp> app;
@@ -189,6 +262,33 @@ TEST_F(MainRoad, SignInTrainTheSampleCourseAndFindItInTheRecords) {
     ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_D06, 300)) << "top: " << TopPageName();
     app->RunFor(1, 1.0f / 30);
     auto results = Shot("08-results");
+    auto* log = GameEntry::DataNode->GetData<VarTMorvexaUserVideoPlayLog>(VarTMorvexaUserVideoPlayLog::VarName);
+    ASSERT_NE(log, nullptr);
+    const auto played = log->Value;
+    EXPECT_GE(played.totalScore, 70) << "the mirrored user copies the coach";
+    EXPECT_LE(played.totalScore, 100);
+    EXPECT_EQ(played.courseUuid, "course-sample");
+    EXPECT_EQ(played.isComplete, "1");
+    EXPECT_NEAR(played.playTime, 8, 1) << "the video's time";
+    EXPECT_GT(played.calorieScore, 0);
+    ExpectDrawn(results, e2e::ShownText(kCourseTitle), "the results' course title");
+    ExpectDrawn(results, e2e::ShownText(std::to_string(played.totalScore)), "the score");
+    ExpectDrawn(results, e2e::ShownText(FormatClock(played.playTime)), "the workout's time");
+    ExpectDrawn(results, e2e::ShownText("Ranking"), "the rank's title");
+
+    // Step 5: the workout is on the server with the same time and calories.
+    ExpectRecordOnServer(played, 1);
+    if (HasFatalFailure()) return;
+    Quit();
+
+    // A second start on the same data folder: the stored token goes
+    // straight to "Main"; signing out from the settings returns to the
+    // login form.
+    Boot();
+    ASSERT_TRUE(Pump([&] { return ActiveScene() == "Main"; }, 60)) << "still in " << ActiveScene();
+    ASSERT_TRUE(Pump([&] { return e2e::ShownText(kCourseTitle) != nullptr; }));
+    Shot("09-second-start");
+    SignOut();
 }
 
 }  // namespace
