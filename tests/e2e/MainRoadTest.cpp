@@ -123,10 +123,21 @@ protected:
         EXPECT_GT(e2e::InkIn(picture, testing_support::BoxOf(shown->gameObject())), 0.02) << what << " is not drawn";
     }
 
+    // The main scene's loading pop-up takes the taps until its chain of
+    // requests ends; a user taps again.
+    bool TapUntil(const std::string& path, const std::function<bool()>& done) {
+        return Pump([&] {
+            if (done()) return true;
+            ui.Tap(path);
+            app->Step();
+            return done();
+        }, 10);
+    }
+
     // Step 1: from the start screen to "Main" through both login forms.
-    void SignIn() {
-        ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_Login, 60)) << "the login form never came; top: " << TopPageName();
-        Shot("01-login");
+    void SignIn(const std::string& prefix = "") {
+        ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_Login, 60)) << "the login form never came; scene " << ActiveScene() << ", top: " << TopPageName();
+        Shot(prefix + "01-login");
         ASSERT_TRUE(ui.Type(OnPage("phoneNumber/Field"), kNumber));
         ASSERT_TRUE(ui.Tap(OnPage("agreeToggle")));
         app->Step();
@@ -136,7 +147,7 @@ protected:
         ASSERT_TRUE(Pump([&] { return !(code = servers->SmsCode(std::string("+886 ") + kNumber)).empty(); }))
             << "no [sms outbox] line";
         ASSERT_EQ(code.size(), 6u);
-        Shot("02-code");
+        Shot(prefix + "02-code");
         // The sixth digit submits.
         ASSERT_TRUE(ui.Type(OnPage("VerificationCode/Field"), code));
         ASSERT_TRUE(Pump([&] { return ActiveScene() == "Main"; })) << "still in " << ActiveScene();
@@ -194,9 +205,8 @@ protected:
     void SignOut() {
         auto* tab = engine::GameObject::Find("MyToggle");
         ASSERT_NE(tab, nullptr);
-        // The main scene's loading pop-up takes taps until its chain ends.
-        const std::string tabPath = tab->Path();
-        ASSERT_TRUE(Pump([&] { return ui.Tap(tabPath); }));
+        const std::string myTab = UIFormAssetNames::GetAssetBundleNameMy(UIFormAssetNames::UIView_F01_Data);
+        ASSERT_TRUE(TapUntil(tab->Path(), [&] { return TopPageName() == myTab; })) << "top: " << TopPageName();
         app->RunFor(0.5, 1.0f / 30);
         ASSERT_TRUE(ui.Tap(OnPage("TitleBar/SettingBtn"))) << TopPageName() << e2e::ButtonsOnPage();
         ASSERT_TRUE(OnPageNamed(UIFormAssetNames::UIView_E00_SettingHome));
@@ -213,6 +223,47 @@ protected:
         Shot("11-signed-out");
     }
 
+    // Steps 2 and 3: from the home page to the running motion workout of
+    // the sample course.
+    void OpenSampleWorkout(const std::string& prefix) {
+        // Step 2: the home page with the server's catalogue; the sample
+        // course's card opens its details.
+        // A new account is offered the newcomer set-up once a run; the
+        // user leaves it.
+        ASSERT_TRUE(Pump([&] { return TopPageName() == UIFormAssetNames::UIView_F03_SelectDate ||
+                                      (TopPageName() != UIFormAssetNames::FirstPage && e2e::ShownText(kCourseTitle)); }))
+            << "top: " << TopPageName();
+        if (TopPageName() == UIFormAssetNames::UIView_F03_SelectDate) {
+            const std::string back = OnPage("TitleBar/Back");
+            ASSERT_TRUE(TapUntil(back, [&] { return TopPageName() != UIFormAssetNames::UIView_F03_SelectDate; }));
+        }
+        engine::Text* card = nullptr;
+        ASSERT_TRUE(Pump([&] { return (card = e2e::ShownText(kCourseTitle)) != nullptr; })) << "no sample course card";
+        app->RunFor(1, 1.0f / 30);
+        auto home = Shot(prefix + "03-home");
+        ExpectDrawn(home, e2e::ShownText(kCourseTitle), "the course card's title");
+        // The cards of a list share their object names, so the tap goes where
+        // the user sees the title.
+        ASSERT_TRUE(ui.TapAt(e2e::Middle(e2e::ShownText(kCourseTitle)->gameObject())));
+        ASSERT_TRUE(OnPageNamed(UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseDetails))) << "top: " << TopPageName();
+
+        // Step 3: start, the motion mode, the calibration, the workout.
+        ASSERT_TRUE(Pump([&] { return e2e::ShownText(kCourseTitle) != nullptr; })) << "the details of another course";
+        app->RunFor(1, 1.0f / 30);
+        auto details = Shot(prefix + "04-details");
+        ExpectDrawn(details, e2e::ShownText(kCourseTitle), "the course title");
+        ASSERT_TRUE(ui.Tap(OnPage("Footer/StartCourse"))) << e2e::ButtonsOnPage();
+        ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_D01)) << "top: " << TopPageName();
+        Shot(prefix + "05-modes");
+        ASSERT_TRUE(ui.Tap(OnPage("Modes/IntoSmart"))) << e2e::ButtonsOnPage();
+        ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_D01_4_1)) << "top: " << TopPageName();
+        app->RunFor(0.5, 1.0f / 30);
+        Shot(prefix + "06-calibration");
+        ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_D03, 90)) << "the start pose was never held; top: " << TopPageName();
+        app->RunFor(3, 1.0f / 30);
+        Shot(prefix + "07-workout");
+    }
+
     engine::TempDataFolder data;
     std::unique_ptr<e2e::ServersProcess> servers;
     std::unique_ptr<testing_support::HeadlessApp> app;
@@ -224,39 +275,8 @@ TEST_F(MainRoad, SignInTrainTheSampleCourseAndFindItInTheRecords) {
     SignIn();
     if (HasFatalFailure()) return;
 
-    // Step 2: the home page with the server's catalogue; the sample
-    // course's card opens its details.
-    // A new account is offered the newcomer set-up first; the user leaves it.
-    ASSERT_TRUE(OnPageNamed(UIFormAssetNames::UIView_F03_SelectDate)) << "top: " << TopPageName();
-    app->RunFor(1, 1.0f / 30);
-    ASSERT_TRUE(ui.Tap(OnPage("TitleBar/Back"))) << e2e::ButtonsOnPage();
-    app->Step();
-    ASSERT_NE(TopPageName(), UIFormAssetNames::UIView_F03_SelectDate);
-    engine::Text* card = nullptr;
-    ASSERT_TRUE(Pump([&] { return (card = e2e::ShownText(kCourseTitle)) != nullptr; })) << "no sample course card";
-    app->RunFor(1, 1.0f / 30);
-    auto home = Shot("03-home");
-    ExpectDrawn(home, e2e::ShownText(kCourseTitle), "the course card's title");
-    // The cards of a list share their object names, so the tap goes where
-    // the user sees the title.
-    ASSERT_TRUE(ui.TapAt(e2e::Middle(e2e::ShownText(kCourseTitle)->gameObject())));
-    ASSERT_TRUE(OnPageNamed(UIFormAssetNames::GetAssetBundleName(UIFormAssetNames::View_CourseDetails))) << "top: " << TopPageName();
-
-    // Step 3: start, the motion mode, the calibration, the workout.
-    ASSERT_TRUE(Pump([&] { return e2e::ShownText(kCourseTitle) != nullptr; })) << "the details of another course";
-    app->RunFor(1, 1.0f / 30);
-    auto details = Shot("04-details");
-    ExpectDrawn(details, e2e::ShownText(kCourseTitle), "the course title");
-    ASSERT_TRUE(ui.Tap(OnPage("Footer/StartCourse"))) << e2e::ButtonsOnPage();
-    ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_D01)) << "top: " << TopPageName();
-    Shot("05-modes");
-    ASSERT_TRUE(ui.Tap(OnPage("Modes/IntoSmart"))) << e2e::ButtonsOnPage();
-    ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_D01_4_1)) << "top: " << TopPageName();
-    app->RunFor(0.5, 1.0f / 30);
-    Shot("06-calibration");
-    ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_D03, 90)) << "the start pose was never held; top: " << TopPageName();
-    app->RunFor(3, 1.0f / 30);
-    Shot("07-workout");
+    OpenSampleWorkout("");
+    if (HasFatalFailure()) return;
 
     // Step 4: the whole video, then the results.
     ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_D06, 300)) << "top: " << TopPageName();
@@ -289,6 +309,28 @@ TEST_F(MainRoad, SignInTrainTheSampleCourseAndFindItInTheRecords) {
     ASSERT_TRUE(Pump([&] { return e2e::ShownText(kCourseTitle) != nullptr; }));
     Shot("09-second-start");
     SignOut();
+}
+
+TEST_F(MainRoad, AWorkoutFinishedWhileTheServersAreDownIsSavedOnceWhenTheyComeBack) {
+    Boot();
+    SignIn("outbox-");
+    if (HasFatalFailure()) return;
+    OpenSampleWorkout("outbox-");
+    if (HasFatalFailure()) return;
+    // The servers go before the video ends; the results page's save fails.
+    const auto ports = servers->ports();
+    servers->Stop();
+    ASSERT_TRUE(OnPageNamed(UIFormAssetNames::View_D06, 300)) << "top: " << TopPageName();
+    auto* log = GameEntry::DataNode->GetData<VarTMorvexaUserVideoPlayLog>(VarTMorvexaUserVideoPlayLog::VarName);
+    ASSERT_NE(log, nullptr);
+    const auto played = log->Value;
+    app->RunFor(2, 1.0f / 30);
+    Shot("outbox-08-results-offline");
+
+    // Back on the same ports and database: the outbox sends it, once.
+    std::string error;
+    ASSERT_TRUE(servers->Start(ports, &error)) << error;
+    ExpectRecordOnServer(played, 1);
 }
 
 }  // namespace
