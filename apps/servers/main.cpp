@@ -26,6 +26,7 @@
 #include "engine/core/Log.h"
 #include "servers/backend/BackendServer.h"
 #include "servers/backend/BattleRoutes.h"
+#include "servers/backend/MessageRoutes.h"
 #include "servers/backend/Modules.h"
 #include "servers/backend/PartnerTokens.h"
 #include "servers/push/PushServer.h"
@@ -130,6 +131,10 @@ int main(int argc, char** argv) {
     servers::PushServer push(pushOptions);
     // A logged-out token's sockets close with it.
     backend.OnTokenRevoked([&push](const std::string& token) { push.CloseConnectionsOfToken(token); });
+    // A new message is everyone's: type "4" to every logged-in connection.
+    servers::OnMessageAdded(backend, [&push](const std::string& messageUuid) {
+        push.SendMessage("", servers::PushServer::NewMessage, messageUuid);
+    });
     if (!push.Start(&error)) {
         std::fprintf(stderr, "morvexa-servers: push: %s\n", error.c_str());
         backend.Stop();
@@ -173,12 +178,16 @@ int main(int argc, char** argv) {
         servers::SignPartnerToken(servers::DefaultPartnerChannels().at(channel), channel, "dev-partner-user");
     std::printf("[partner login] morvexa://partner?action=dulmEduLogin&channelUuid=%s&dulmEduToken=%s&operatorCode=dev\n",
                 channel.c_str(), partnerToken.c_str());
+    // The operator's way to add a message (pushed to every signed-in app).
+    std::printf("[operator] curl -X POST -H 'X-Operator-Key: %s' -d 'title=Hello' %s/operator/message/add\n",
+                servers::OperatorKey(backend).c_str(), backend.BaseUrl().c_str());
     std::fflush(stdout);
 
     int sig = 0;
     sigwait(&stopSignals, &sig);
     engine::Log::Info("stopping the stand-in servers", "servers");
     backend.OnTokenRevoked(nullptr);
+    servers::OnMessageAdded(backend, nullptr);
     rooms.Stop();
     push.Stop();
     backend.Stop();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,29 +77,31 @@ CREATE TABLE IF NOT EXISTS uploads (
 );
 
 INSERT OR IGNORE INTO message_types VALUES
-    ('mt-system', 'System notices', '{serve}/static/icons/message-system.png', 1),
-    ('mt-activity', 'Activities', '{serve}/static/icons/message-activity.png', 2);
+    ('mt-system', 'System notices', '{serve}/static/pictures/icon-message-system.png', 1),
+    ('mt-activity', 'Activities', '{serve}/static/pictures/icon-message-activity.png', 2);
 INSERT OR IGNORE INTO messages VALUES
     ('msg-welcome', 'mt-system', 'Welcome to Morvexa', '', '2024-01-02 09:00:00',
      '<p>Welcome! Put the phone where the camera sees all of you and start your first workout.</p>', 0),
     ('msg-version', 'mt-system', 'A new version is out', '', '2024-02-01 09:00:00', '', 0),
     ('msg-spring', 'mt-activity', 'Spring challenge', '{serve}/static/pictures/spring.png', '2024-03-01 09:00:00',
      '{serve}/activity/spring', 1),
-    ('msg-course', 'mt-activity', 'Course of the week', '', '2024-03-08 09:00:00', '{"courseUuid":"course-1"}', 2);
+    ('msg-course', 'mt-activity', 'Course of the week', '', '2024-03-08 09:00:00', '{"courseUUid":"course-sample","courseShowLabelUuids":["lb-part-full","lb-type-cardio"]}', 2);
+-- Topic 1 is help and feedback, 3 about; 2 holds the agreements the login
+-- page shows.
 INSERT OR IGNORE INTO faq_types VALUES
-    (1, 'User agreement', '', 1, ''),
-    (2, 'Privacy policy', '', 2, ''),
-    (3, 'Heart-rate belt', '', 3, ''),
+    (1, 'Help and feedback', '', 1, ''),
+    (2, 'Agreements', '', 2, ''),
+    (3, 'About', '', 3, ''),
     (4, 'Training', '', 4, '');
 INSERT OR IGNORE INTO faq_infos VALUES
-    (1, 1, 'User agreement', '<h1>User agreement</h1><p>By using the app you agree to train at your own pace.</p>', 1),
+    (1, 1, 'How do I pair a belt?', '<p>Wear the belt, open My, Heart-rate belt, and pick it from the list.</p>', 1),
     (2, 2, 'Privacy policy', '<h1>Privacy policy</h1><p>Camera pictures are scored on the phone and never sent.</p>', 1),
-    (3, 3, 'How do I pair a belt?', '<p>Wear the belt, open My, Heart-rate belt, and pick it from the list.</p>', 1),
+    (3, 3, 'About Morvexa', '<h1>Morvexa</h1><p>Train along with a coach video while your camera scores your moves.</p>', 1),
     (4, 4, 'Where should the camera stand?', '<p>About three metres away, at waist height.</p>', 1),
     (5, 4, 'Why is my score low?', '<p>Keep your whole body in the picture and follow the coach closely.</p>', 2),
     (6, 2, 'User agreement', '<h1>User agreement</h1><p>By using the app you agree to train at your own pace.</p>', 0);
 -- The login page reads list 2 as: the user agreement, then the privacy policy.
-INSERT OR IGNORE INTO faq_info_type_names VALUES (6, 'User agreement');
+INSERT OR IGNORE INTO faq_info_type_names VALUES (6, 'User agreement'), (2, 'Privacy policy');
 INSERT OR IGNORE INTO feedback_types VALUES
     ('fb-bug', 'Something does not work', 1),
     ('fb-course', 'Courses and videos', 2),
@@ -109,6 +112,20 @@ INSERT OR IGNORE INTO activities VALUES ('457290eed5be4d4ab8129901c4457d71', '{s
 )sql";
 
 constexpr const char* kFilesPath = "/vask-backstage/files/";
+
+// Per server: the operator key and the listener of added messages.
+struct Hooks {
+    std::string operatorKey;
+    std::function<void(const std::string&)> onAdded;
+};
+std::mutex& HooksMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<const BackendServer*, Hooks>& AllHooks() {
+    static std::map<const BackendServer*, Hooks> hooks;
+    return hooks;
+}
 constexpr int kNotAnImage = 415;
 
 struct Context {
@@ -476,6 +493,45 @@ void VersionList(BackendCall& c) {
     c.Page(std::move(list), 1, std::max(n, 1), n);
 }
 
+// ---- operator: new messages ----
+
+bool SameKey(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+void OperatorAddMessage(BackendCall& c) {
+    if (!SameKey(c.request.get_header_value("X-Operator-Key"), OperatorKey(c.server)))
+        return c.Fail(kNotAllowed, "operator key required", 403);
+    NewMessage m;
+    if (c.HasParam("typeUuid")) m.typeUuid = c.Param("typeUuid");
+    m.title = c.Param("title");
+    m.content = c.Param("content");
+    m.picturePath = c.Param("picturePath");
+    if (m.title.empty()) return c.Fail(kBadRequest, "title is required");
+    if (c.HasParam("contentType")) {
+        auto type = IntParam(c, "contentType");
+        if (!type) return;
+        m.contentType = *type;
+    }
+    auto uuid = AddMessage(c.server, m);
+    if (!uuid) return c.Fail(kBadRequest, "no such message type, or the message could not be stored");
+    c.Ok({{"messageUuid", *uuid}});
+}
+
+// The activity pages the seeds point at: a plain page with a way back.
+void ActivityPage(BackendCall& c) {
+    const std::string name = c.Match(1);
+    c.Raw(200,
+          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + name +
+              "</title></head><body><h1>Activity: " + name +
+              "</h1><p>Train on five days this week to finish the challenge.</p>"
+              "<p><a href=\"morvexa://back\">Back to the app</a></p></body></html>",
+          "text/html; charset=utf-8");
+}
+
 // ---- picture upload ----
 
 bool LooksLikeImage(const std::string& bytes) {
@@ -580,7 +636,44 @@ void SeedVersions(Database& db, const std::string& build) {
 
 }  // namespace
 
+std::optional<std::string> AddMessage(BackendServer& server, const NewMessage& message) {
+    Database* db = server.Db();
+    if (!db) return std::nullopt;
+    auto known = db->Query("SELECT 1 FROM message_types WHERE uuid = ?", {message.typeUuid});
+    if (!known || known->empty()) return std::nullopt;
+    const std::string uuid = NewUuid();
+    const std::string content = message.content;
+    if (db->Run("INSERT INTO messages VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {uuid, message.typeUuid, message.title, message.picturePath,
+                 DateTimeText(NowSeconds(nullptr)), content, int64_t{message.contentType}}) != 1)
+        return std::nullopt;
+    std::function<void(const std::string&)> listener;
+    {
+        std::lock_guard lock(HooksMutex());
+        auto it = AllHooks().find(&server);
+        if (it != AllHooks().end()) listener = it->second.onAdded;
+    }
+    if (listener) listener(uuid);
+    return uuid;
+}
+
+void OnMessageAdded(BackendServer& server, std::function<void(const std::string& messageUuid)> listener) {
+    std::lock_guard lock(HooksMutex());
+    AllHooks()[&server].onAdded = std::move(listener);
+}
+
+std::string OperatorKey(const BackendServer& server) {
+    std::lock_guard lock(HooksMutex());
+    auto it = AllHooks().find(&server);
+    return it == AllHooks().end() ? std::string() : it->second.operatorKey;
+}
+
 void RegisterMessageRoutes(BackendServer& s, MessageRoutesOptions options) {
+    {
+        // A server at the address of an earlier one starts without its hooks.
+        std::lock_guard lock(HooksMutex());
+        AllHooks()[&s] = Hooks{options.operatorKey.empty() ? NewUuid() : options.operatorKey, nullptr};
+    }
     auto ctx = std::make_shared<const Context>(Context{std::move(options)});
     std::string error;
     if (!s.Db() || !s.Db()->Exec(kSchema, &error)) {
@@ -610,6 +703,8 @@ void RegisterMessageRoutes(BackendServer& s, MessageRoutesOptions options) {
     s.Post("/vask-backstage/homepage/upload/dfs/1", kPublic, [ctx](BackendCall& c) { Upload(c, *ctx); },
            ctx->options.maxUploadBytes + 64 * 1024);
     s.Get(R"(/vask-backstage/files/([0-9a-f\-]{36}))", kPublic, ServeFile);
+    s.Post("/operator/message/add", kPublic, OperatorAddMessage);
+    s.Get(R"(/activity/([a-z0-9-]{1,32}))", kPublic, ActivityPage);
 }
 
 }  // namespace servers

@@ -92,7 +92,8 @@ std::string Draw(const std::string& name) {
     if (name.rfind("purpose-", 0) == 0 && name.size() > 3 && name.compare(name.size() - 3, 3, "-on") == 0)
         return DrawPurposeMark();
     const bool tile = name.rfind("purpose-", 0) == 0;
-    const bool portrait = name.rfind("avatar", 0) == 0 || name.rfind("coach", 0) == 0;
+    const bool portrait =
+        name.rfind("avatar", 0) == 0 || name.rfind("coach", 0) == 0 || name.rfind("icon", 0) == 0;
     const int w = portrait ? 256 : tile ? 400 : 480;
     const int h = portrait ? 256 : tile ? 260 : 270;
     const uint32_t hash = Hash(name);

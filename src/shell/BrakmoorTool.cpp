@@ -297,15 +297,22 @@ std::shared_ptr<engine::Sprite> Tool::Texture2DToSprite(const engine::TexturePtr
 }
 
 void Tool::Calories2FoodSprite(int calories, int& foodQuantity, std::string& foodName,
-                               std::function<void(std::shared_ptr<engine::Sprite>)> sprite) {
+                               std::function<void(std::shared_ptr<engine::Sprite>)> sprite,
+                               std::function<void(const std::string& error)> failed) {
     std::string singular;
     Calories2Food(calories, singular, foodQuantity);
     foodName = FoodDisplayName(singular);
-    LoadAssest(GetFoodTextureAsset(singular),
-               [sprite = std::move(sprite)](const std::string&, const std::any& asset, float, const std::any&) {
-                   if (auto* tex = std::any_cast<engine::TexturePtr>(&asset); tex && sprite)
-                       sprite(Texture2DToSprite(*tex));
-               });
+    LoadAssest(
+        GetFoodTextureAsset(singular),
+        [sprite = std::move(sprite), failed](const std::string&, const std::any& asset, float, const std::any&) {
+            auto* tex = std::any_cast<engine::TexturePtr>(&asset);
+            if (tex && *tex) {
+                if (sprite) sprite(Texture2DToSprite(*tex));
+            } else if (failed) {
+                failed("not a picture");
+            }
+        },
+        failed);
 }
 
 void Tool::LoadAssest(const std::string& fullname, LoadAssetAction action,

@@ -80,8 +80,11 @@ public:
     static std::shared_ptr<engine::Sprite> Texture2DToSprite(const engine::TexturePtr& tex);
     // Calories as food with the food's picture, which arrives later through
     // `sprite`; the count and plural name are set before the call returns.
+    // `failed` (ours, optional) hears about a picture that did not load, so a
+    // caller waiting for the picture can go on without it.
     static void Calories2FoodSprite(int calories, int& foodQuantity, std::string& foodName,
-                                    std::function<void(std::shared_ptr<engine::Sprite>)> sprite);
+                                    std::function<void(std::shared_ptr<engine::Sprite>)> sprite,
+                                    std::function<void(const std::string& error)> failed = nullptr);
 
     // Loads an asset ("Assets/..." paths name files of the asset folder)
     // through the framework's resource component; the action gets (name,

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/RectTransform.h"
@@ -21,6 +23,19 @@ inline engine::TexturePtr RenderScreen(engine::Color background = engine::Color:
     EXPECT_TRUE(r.ok()) << r.error();
     r.Render(background);
     return r.ReadPixels();
+}
+
+// The screen as it is now over `background`; also written to
+// $MORVEXA_TEST_SCREENSHOTS/<name>.png when that is set, to be looked at.
+inline engine::TexturePtr ShootScreen(const std::string& name, engine::Color background) {
+    engine::Canvas::ForceUpdateCanvases();
+    engine::OffscreenRenderer target(engine::Screen::width(), engine::Screen::height());
+    target.Render(background);
+    if (const char* dir = std::getenv("MORVEXA_TEST_SCREENSHOTS"); dir && *dir) {
+        std::filesystem::create_directories(dir);
+        target.SavePng(std::filesystem::path(dir) / (name + ".png"));
+    }
+    return target.ReadPixels();
 }
 
 // An object's rectangle on the screen, in pixels from the bottom left.

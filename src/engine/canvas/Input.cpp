@@ -16,6 +16,8 @@ struct InputState {
     // Keys down with the frame they count for, and the App they came
     // from (a new App starts with none).
     std::vector<std::pair<KeyCode, int64_t>> keysDown;
+    // Buttons pressed, with the frame they count for (same App rule).
+    std::vector<std::pair<int, int64_t>> buttonsDown;
     uint64_t keysApp = 0;
 };
 InputState& State() {
@@ -40,11 +42,6 @@ int Input::touchCount() {
 
 void Input::SetPointerPosition(Vec2 position) { State().position = position; }
 
-void Input::SetButton(int pointerId, int button, bool down) {
-    if (down) State().held.insert({pointerId, button});
-    else State().held.erase({pointerId, button});
-}
-
 namespace {
 // The frame a key reported now counts for, and the key list of the current
 // App with the entries of earlier frames dropped.
@@ -54,12 +51,37 @@ std::vector<std::pair<KeyCode, int64_t>>& KeysOf(const App& app) {
     if (s.keysApp != app.Generation()) {
         s.keysApp = app.Generation();
         s.keysDown.clear();
+        s.buttonsDown.clear();
     }
     const int64_t now = app.time().frameCount;
     std::erase_if(s.keysDown, [now](const auto& k) { return k.second < now; });
+    std::erase_if(s.buttonsDown, [now](const auto& b) { return b.second < now; });
     return s.keysDown;
 }
 }  // namespace
+
+void Input::SetButton(int pointerId, int button, bool down) {
+    if (!down) {
+        State().held.erase({pointerId, button});
+        return;
+    }
+    const bool wasHeld = GetMouseButton(button);
+    State().held.insert({pointerId, button});
+    const App* app = App::Current();
+    if (app && !wasHeld) {
+        KeysOf(*app);  // drops the presses of earlier frames (and Apps)
+        State().buttonsDown.emplace_back(button, KeyFrame(*app));
+    }
+}
+
+bool Input::GetMouseButtonDown(int button) {
+    const App* app = App::Current();
+    if (!app) return false;
+    const int64_t now = app->time().frameCount;
+    KeysOf(*app);
+    const auto& presses = State().buttonsDown;
+    return std::any_of(presses.begin(), presses.end(), [&](const auto& b) { return b.first == button && b.second == now; });
+}
 
 bool Input::GetKeyDown(KeyCode key) {
     const App* app = App::Current();

@@ -13,6 +13,9 @@ public:
     static Vec2 mousePosition();
     // 0 left (the primary pointer), 1 right, 2 middle: held down now.
     static bool GetMouseButton(int button);
+    // True during the frame in which the button went down (the same frame
+    // rule as GetKeyDown): a press held over several frames counts once.
+    static bool GetMouseButtonDown(int button);
     // Pointers held down now.
     static int touchCount();
     // True during the frame in which the key went down: a key that arrives

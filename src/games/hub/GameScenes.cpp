@@ -11,7 +11,10 @@
 #include "framework/Framework.h"
 #include "framework/ResourceComponent.h"
 #include "games/hub/HubPages.h"
+#include "games/mole/MoleScene.h"
 #include "games/shell/Calibration.h"
+#include "games/shell/GameCanvas.h"
+#include "games/torch/TorchScene.h"
 #include "games/shell/GamePose.h"
 #include "pose/pointer/InputHelper.h"
 #include "shell/GameEntry.h"
@@ -72,19 +75,7 @@ using engine::RectTransform;
 
 RectTransform* Child(GameObject& parent, const std::string& name) { return AddRect(parent, name); }
 
-// A landscape canvas above the pages' canvases.
-GameObject& GameCanvas(const std::string& name) {
-    auto* go = GameObject::Create(name);
-    go->ReplaceTransform<RectTransform>();
-    auto* canvas = go->AddComponent<engine::Canvas>();
-    canvas->set_sortingOrder(500);
-    auto* scaler = go->AddComponent<engine::CanvasScaler>();
-    scaler->set_uiScaleMode(engine::CanvasScaler::ScaleMode::ScaleWithScreenSize);
-    scaler->set_referenceResolution({1920, 1080});
-    scaler->set_matchWidthOrHeight(0.5f);
-    go->AddComponent<engine::GraphicRaycaster>();
-    return *go;
-}
+GameObject& GameCanvas(const std::string& name) { return MakeGameCanvas(name); }
 
 // A scene game until the real one comes: its name, the camera rectangle
 // the pose pointer uses, and the end screen with replay and back.
@@ -112,16 +103,7 @@ void BuildStandInGame(const std::string& scene, const std::string& title, std::v
     auto* over = AddLabel(*end->gameObject(), "EndTitle", GameEntry::GetLocalText("Game over"), TextRole::Title,
                           color::TextPrimary, engine::TextAnchor::MiddleCenter);
     over->rectTransform()->SetPlacement({0, 1}, {1, 1}, {0, 90}, {0, -70});
-    auto* control = end->gameObject()->AddComponent<GamePoseControl>();
-    control->MatchPoseReplay = end->gameObject()->AddComponent<MatchPose>();
-    control->MatchPoseBack = Child(*end->gameObject(), "BackPose")->gameObject()->AddComponent<MatchPose>();
-    auto* bones = Child(*end->gameObject(), "Hint");
-    bones->SetPlacement({0.5f, 0.5f}, {0.5f, 0.5f}, {300, 200}, {0, 40});
-    control->DrawBonesTipsUGUI = bones->gameObject()->AddComponent<Morvexa::DrawBonesTipsUGUI>();
-    control->replayButton = AddPrimaryButton(*end->gameObject(), "Replay", GameEntry::GetLocalText("Play again"), {-280, -160},
-                                             {480, size::ButtonHeight});
-    control->backButton = AddSecondaryButton(*end->gameObject(), "BackToGames", GameEntry::GetLocalText("Back to games"),
-                                             {280, -160}, {480, size::ButtonHeight});
+    AddEndControls(*end->gameObject(), -160);
 }
 
 // The wall game until it comes: the calibration, then the score page.
@@ -195,11 +177,15 @@ void BuildMenu() {
 
 void RegisterGameScenes(engine::App& app) {
     auto& scenes = app.Scenes();
+    RegisterMoleTemplates();
     scenes.Register("Mole", [](engine::Scene&) {
-        BuildStandInGame("Mole", "打地鼠", {EPosePoint::left_wrist, EPosePoint::right_wrist});
+        if (!engine::EventSystem::current()) GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+        BuildMoleScene();
     });
+    RegisterTorchTemplates();
     scenes.Register("Torch", [](engine::Scene&) {
-        BuildStandInGame("Torch", "传火炬", {EPosePoint::left_wrist, EPosePoint::right_wrist});
+        if (!engine::EventSystem::current()) GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+        BuildTorchScene();
     });
     scenes.Register("ReactionFlow", [](engine::Scene&) {
         BuildStandInGame("ReactionFlow", "节奏点",

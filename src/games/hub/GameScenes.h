@@ -43,8 +43,8 @@ private:
     engine::Routine Launch();
 };
 
-// The scenes "Menu", "Loading" and, until the games come, stand-ins of
-// "Mole", "Torch", "ReactionFlow" (the pose setting and the end screen) and
+// The scenes "Menu", "Loading", the games "Mole" and "Torch" and, until the
+// other games come, stand-ins of "ReactionFlow" (the pose setting and the end screen) and
 // "WallComing" (the calibration), drawn over the pages; and "GameMenu", the
 // app start for `--game-menu`.
 void RegisterGameScenes(engine::App& app);

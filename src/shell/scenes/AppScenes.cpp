@@ -7,6 +7,11 @@
 
 #include "account/login/LoginProcedure.h"
 #include "account/login/LoginTemplates.h"
+#include "account/feedback/FeedbackPages.h"
+#include "account/help/HelpPages.h"
+#include "account/messages/MessagePages.h"
+#include "account/records/RecordPages.h"
+#include "account/records/SettlementPages.h"
 #include "account/settings/SettingPages.h"
 #include "account/login/LogoutListen.h"
 #include "backend/api/MorvexaWebAPI.h"
@@ -273,6 +278,13 @@ void RegisterAppScenes(engine::App& app) {
     CourseResolveC04::RegisterTemplate();
     D01_Form::RegisterTemplate();
     DetailsStandIns::Register();
+    // The record pages the my page opens (before the settings area, whose
+    // stand-ins fill only the paths still free).
+    RegisterRecordListTemplates();
+    RegisterSettlementTemplates();
+    RegisterMessageTemplates();
+    RegisterHelpTemplates();
+    RegisterFeedbackTemplates();
     // Before the tab bar's stand-ins: the lobby is the battle tab.
     RegisterBattleLobbyTemplates();
     // Before the home templates: the settings area's "my" tab stand-in

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas/RectTransform.h"
 #include "engine/core/App.h"
 
 namespace charts {
@@ -81,6 +82,20 @@ void BaseChart::Update() {
     fade_ = std::min(1.0f, fade_ + dt / fadeDuration);
     if (fade_ >= 1.0f) fading_ = false;
     RefreshChart();
+}
+
+int BaseChart::ItemIndexAtX(float) const { return -1; }
+
+void BaseChart::OnPointerClick(engine::PointerEventData& eventData) {
+    if (!onPointClick) return;
+    std::string label;
+    engine::Vec2 local;
+    if (auto* rect = rectTransform();
+        rect && engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, eventData.position, local)) {
+        const int index = ItemIndexAtX(local.x);
+        if (index >= 0 && index < static_cast<int>(xAxisLabels.size())) label = xAxisLabels[static_cast<size_t>(index)];
+    }
+    onPointClick(eventData, label);
 }
 
 void BaseChart::CopyChartTo(BaseChart& other) const {

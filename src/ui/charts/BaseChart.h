@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/EventInterfaces.h"
 #include "engine/canvas/Graphic.h"
 
 namespace charts {
@@ -26,11 +27,20 @@ struct Serie {
 // seconds of unscaled time. A chart draws through the canvas mesh pipeline
 // (OnPopulateMesh), so masks, groups and mesh effects apply as to any
 // graphic. Labels and axis texts are the page's own Text objects.
-class BaseChart : public engine::Graphic {
+class BaseChart : public engine::Graphic, public engine::IPointerClickHandler {
 public:
     std::vector<Serie> series;
     std::vector<std::string> xAxisLabels;
     float fadeDuration = 0.6f;
+
+    // A tap on the chart: the x label of the item under the pointer (empty
+    // when there is none, or no label for it). Set by the page; not copied
+    // with the chart.
+    std::function<void(engine::PointerEventData& pointer, const std::string& label)> onPointClick;
+    // The index of the item whose slot holds `localX` (the graphic's space);
+    // -1 for a kind without an x axis or a chart without items.
+    virtual int ItemIndexAtX(float localX) const;
+    void OnPointerClick(engine::PointerEventData& eventData) override;
 
     // The series at `index`, created (named "serie<index>") when missing.
     Serie& EnsureSerie(int index);

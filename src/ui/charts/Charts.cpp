@@ -53,6 +53,16 @@ engine::Rect BarChart::BarRect(int s, int i) const {
     return engine::Rect(x, r.yMin(), bar, static_cast<float>(share) * r.height);
 }
 
+int BarChart::ItemIndexAtX(float localX) const {
+    size_t slots = 0;
+    for (const auto& serie : series) slots = std::max(slots, serie.data.size());
+    const engine::Rect r = LocalRect(*this);
+    if (slots == 0 || r.width <= 0) return -1;
+    const float slot = r.width / static_cast<float>(slots);
+    const int i = static_cast<int>(std::floor((localX - r.xMin()) / slot));
+    return std::clamp(i, 0, static_cast<int>(slots) - 1);
+}
+
 void BarChart::OnPopulateMesh(engine::VertexHelper& vh) {
     vh.Clear();
     const engine::Rect r = LocalRect(*this);
@@ -94,6 +104,17 @@ engine::Vec2 LineChart::PointAt(int s, int i) const {
     if (!Finite(v)) v = minValue;
     const double share = span > 0 ? std::clamp((v - minValue) / span, 0.0, 1.0) : 0.0;
     return engine::Vec2(x, r.yMin() + static_cast<float>(share) * r.height);
+}
+
+int LineChart::ItemIndexAtX(float localX) const {
+    size_t n = 0;
+    for (const auto& serie : series) n = std::max(n, serie.data.size());
+    const engine::Rect r = LocalRect(*this);
+    if (n == 0) return -1;
+    if (n == 1 || r.width <= 0) return 0;
+    const float step = r.width / static_cast<float>(n - 1);
+    const int i = static_cast<int>(std::lround((localX - r.xMin()) / step));
+    return std::clamp(i, 0, static_cast<int>(n) - 1);
 }
 
 void LineChart::OnPopulateMesh(engine::VertexHelper& vh) {

@@ -26,6 +26,8 @@ public:
 
     // The drawn rectangle of item `i` of series `s` (zero when absent).
     engine::Rect BarRect(int s, int i) const;
+    // The slot under `localX`.
+    int ItemIndexAtX(float localX) const override;
     std::unique_ptr<engine::Component> Clone() const override;
 
 protected:
@@ -46,6 +48,8 @@ public:
 
     // Where item `i` of series `s` sits (with the fade at its end).
     engine::Vec2 PointAt(int s, int i) const;
+    // The point nearest `localX`.
+    int ItemIndexAtX(float localX) const override;
     std::unique_ptr<engine::Component> Clone() const override;
 
 protected:

@@ -84,12 +84,12 @@ TEST_F(MessagesApiTest, MessagesAreListedReadAndMarkedRead) {
 
 TEST_F(MessagesApiTest, FaqEntriesAndVersionCheckGoWithoutToken) {
     token.clear();  // before any login
-    auto agreement = Run<backend::FaqInfoList>(
+    auto help = Run<backend::FaqInfoList>(
         [&](auto ok, auto fail) { MorvexaWebAPI::GetFaqInfoList(1, ok, fail); });
-    ASSERT_TRUE(agreement.ok) << (agreement.fail ? agreement.fail->msg : "");
+    ASSERT_TRUE(help.ok) << (help.fail ? help.fail->msg : "");
     EXPECT_TRUE(client->Last().headers.empty());
-    ASSERT_EQ(agreement.ok->data.size(), 1u);
-    EXPECT_EQ(agreement.ok->data[0].typeName, "User agreement");
+    ASSERT_EQ(help.ok->data.size(), 1u);
+    EXPECT_EQ(help.ok->data[0].typeName, "Help and feedback");
     // The login page's list: the user agreement, then the privacy policy.
     auto login = Run<backend::FaqInfoList>([&](auto ok, auto fail) { MorvexaWebAPI::GetFaqInfoList(2, ok, fail); });
     ASSERT_TRUE(login.ok);

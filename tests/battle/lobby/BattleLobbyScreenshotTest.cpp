@@ -22,7 +22,7 @@ double Share(const engine::TexturePtr& p, Box b, engine::Color colour) {
 class BattleLobbyScreenshotTest : public HomeFixture {
 protected:
     void AddRoom(int n, int status) {
-        char code[8];
+        char code[16];
         std::snprintf(code, sizeof code, "%04d", n);
         const std::string uuid = "room-" + std::to_string(n);
         server->Db()->Run("INSERT INTO battle_rooms (uuid, code, name, status, course, score_list, owner_uuid, "

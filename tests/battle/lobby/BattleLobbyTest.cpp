@@ -80,7 +80,7 @@ protected:
 
     // A room of its own owner ("owner-<n>"), code "<n>" in four digits.
     std::string AddRoom(int n, int status, const std::string& video = "video-sample") {
-        char code[8];
+        char code[16];
         std::snprintf(code, sizeof code, "%04d", n);
         const std::string uuid = "room-" + std::to_string(n);
         const std::string course = R"({"uuid":"course-sample","name":"Sample Moves","teacherName":"Coach Mia",)"

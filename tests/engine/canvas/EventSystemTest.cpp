@@ -246,6 +246,33 @@ TEST_F(EventSystemTest, KeyDownsCountForOneFrame) {
     EXPECT_FALSE(Input::GetKeyDown(KeyCode::W));
 }
 
+// Notes each frame in which the primary button reads as pressed.
+class PressPoller : public Component {
+public:
+    std::vector<int64_t> frames;
+    void Update() override {
+        if (Input::GetMouseButtonDown(0)) frames.push_back(App::Current()->time().frameCount);
+    }
+};
+
+TEST_F(EventSystemTest, AButtonPressCountsForOneFrameWhileHeld) {
+    auto* poller = GameObject::Create("Poller")->AddComponent<PressPoller>();
+    EventSystem& es = *EventSystem::current();
+    app->Step();
+    const int64_t before = app->time().frameCount;
+    es.ProcessPointerDown({100, 100});
+    app->Step();
+    app->Step();  // still held: no second press
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    es.ProcessPointerUp({100, 100});
+    app->Step();
+    es.ProcessPointerDown({100, 100});
+    app->Step();
+    EXPECT_EQ(poller->frames, (std::vector<int64_t>{before + 1, before + 4}));
+    EXPECT_FALSE(Input::GetMouseButtonDown(1));
+    es.ProcessPointerUp({100, 100});
+}
+
 TEST(InputKeys, LettersAndDigitsMapToTheirKeys) {
     struct Case { char c; KeyCode key; };
     for (const Case& c : {Case{'a', KeyCode::A}, Case{'Q', KeyCode::Q}, Case{'z', KeyCode::Z}, Case{'0', KeyCode::Alpha0},

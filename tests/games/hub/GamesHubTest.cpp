@@ -12,6 +12,8 @@
 #include "framework/Variable.h"
 #include "games/hub/GameScenes.h"
 #include "games/hub/HubPages.h"
+#include "games/mole/MoleGame.h"
+#include "games/torch/TorchGame.h"
 #include "games/shell/GamePose.h"
 #include "platform/analytics/RecordingAnalytics.h"
 #include "pose/pointer/InputHelper.h"
@@ -100,40 +102,40 @@ TEST_F(GamesHub, TheTabListsTheWallCardsThenOneDisabledCardAndTheSceneGames) {
 TEST_F(GamesHub, ASceneGameLoadsOverThePagesAndItsEndScreenReplaysOrGoesBack) {
     auto* hub = OpenGamesTab();
     ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(ui.Tap(PagePath(hub, "/Scroll/Viewport/Content/Games/Torch")));
+    ASSERT_TRUE(ui.Tap(PagePath(hub, "/Scroll/Viewport/Content/Games/ReactionFlow")));
     h.RunFor(0.5);
     auto* detail = Form<View_GameDetail>(UIFormAssetNames::View_GameDetail);
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(Top(), UIFormAssetNames::View_GameDetail);
-    EXPECT_EQ(detail->CourseName->text(), GameEntry::GetLocalText("传火炬"));
+    EXPECT_EQ(detail->CourseName->text(), GameEntry::GetLocalText("节奏点"));
     ASSERT_NE(Row(detail), nullptr);
     EXPECT_EQ(Row(detail)->Duration->text(), "03'00");
-    EXPECT_EQ(detail->CoverImage->sprite(), hub->TorchSP);
+    EXPECT_EQ(detail->CoverImage->sprite(), hub->ReactionFlowSP);
 
-    // Start: the scene "Torch" over the pages, landscape, tracking.
+    // Start: the scene "ReactionFlow" over the pages, landscape, tracking.
     ASSERT_TRUE(ui.Tap(PagePath(detail, "/Footer/StartPlay")));
     h.RunFor(0.5);
     EXPECT_EQ(Top(), UIFormAssetNames::View_GameMaskUI);
-    ASSERT_NE(Scene("Torch"), nullptr);
-    EXPECT_EQ(CurrentScene(), "Torch");
+    ASSERT_NE(Scene("ReactionFlow"), nullptr);
+    EXPECT_EQ(CurrentScene(), "ReactionFlow");
     EXPECT_TRUE(engine::Screen::isLandscape());
     EXPECT_TRUE(InputHelper::IsTracking);
     EXPECT_EQ(cameraStarts, 1);
     // No pose yet: the end screen waits.
     h.RunFor(1);
-    ASSERT_NE(Scene("Torch"), nullptr);
+    ASSERT_NE(Scene("ReactionFlow"), nullptr);
     EXPECT_EQ(Top(), UIFormAssetNames::View_GameMaskUI);
 
     // Replay: the same scene again, under the same name.
-    engine::GameObject* firstCanvas = engine::GameObject::Find("TorchCanvas");
+    engine::GameObject* firstCanvas = engine::GameObject::Find("ReactionFlowCanvas");
     ASSERT_NE(firstCanvas, nullptr);
     const int startsBefore = Events("start_game");
-    ASSERT_TRUE(ui.Tap("TorchCanvas/EndScreen/Replay"));
+    ASSERT_TRUE(ui.Tap("ReactionFlowCanvas/EndScreen/Replay"));
     EXPECT_EQ(Events("start_game"), startsBefore + 1);
     EXPECT_FALSE(InputHelper::IsTracking);
     h.RunFor(0.5);
-    ASSERT_NE(Scene("Torch"), nullptr);
-    EXPECT_EQ(CurrentScene(), "Torch");
+    ASSERT_NE(Scene("ReactionFlow"), nullptr);
+    EXPECT_EQ(CurrentScene(), "ReactionFlow");
     EXPECT_TRUE(InputHelper::IsTracking);
     EXPECT_EQ(h.app().Scenes().LoadedScenes().size(), 2u);  // "Main" and the game
 
@@ -143,13 +145,13 @@ TEST_F(GamesHub, ASceneGameLoadsOverThePagesAndItsEndScreenReplaysOrGoesBack) {
     control->MatchPoseBack->OnEndMatchEvent.Invoke(false);
     control->MatchPoseReplay->OnEndMatchEvent.Invoke(false);
     h.RunFor(0.3);
-    ASSERT_NE(Scene("Torch"), nullptr);
+    ASSERT_NE(Scene("ReactionFlow"), nullptr);
     EXPECT_TRUE(InputHelper::IsTracking);
 
     // Back: portrait, the scene and the tracking gone, on the detail page.
-    ASSERT_TRUE(ui.Tap("TorchCanvas/EndScreen/BackToGames"));
+    ASSERT_TRUE(ui.Tap("ReactionFlowCanvas/EndScreen/BackToGames"));
     h.RunFor(0.5);
-    EXPECT_EQ(Scene("Torch"), nullptr);
+    EXPECT_EQ(Scene("ReactionFlow"), nullptr);
     EXPECT_FALSE(InputHelper::IsTracking);
     EXPECT_EQ(engine::Screen::orientation(), engine::ScreenOrientation::Portrait);
     EXPECT_EQ(Top(), UIFormAssetNames::View_GameDetail);
@@ -226,17 +228,17 @@ TEST_F(GamesHub, TheStandAloneMenuLoadsAGameThroughLoadingAndItsEndScreenFindsNo
     auto* menu = engine::GameObject::FindObjectOfType<Menu>();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->gameBtns.size(), 3u);
-    menu->gameBtns[1]->OnFullOfProgress.Invoke();  // the hover press itself is the pointer's tests' business
-    EXPECT_EQ(Menu::LoadGameName, "Torch");
-    ASSERT_TRUE(h.RunUntil([&] { return Scene("Torch") != nullptr; }, 5));
+    menu->gameBtns[2]->OnFullOfProgress.Invoke();  // the hover press itself is the pointer's tests' business
+    EXPECT_EQ(Menu::LoadGameName, "ReactionFlow");
+    ASSERT_TRUE(h.RunUntil([&] { return Scene("ReactionFlow") != nullptr; }, 5));
     h.Step();
     EXPECT_EQ(Scene("Menu"), nullptr);
     engine::LogCapture log;
-    ASSERT_TRUE(ui.Tap("TorchCanvas/EndScreen/BackToGames"));
+    ASSERT_TRUE(ui.Tap("ReactionFlowCanvas/EndScreen/BackToGames"));
     h.RunFor(0.5);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "no game mask page"));
-    EXPECT_NE(Scene("Torch"), nullptr);  // the only scene stays
-    ASSERT_TRUE(ui.Tap("TorchCanvas/EndScreen/Replay"));
+    EXPECT_NE(Scene("ReactionFlow"), nullptr);  // the only scene stays
+    ASSERT_TRUE(ui.Tap("ReactionFlowCanvas/EndScreen/Replay"));
     h.RunFor(0.5);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "no game mask page to load the game in"));
 }
@@ -254,6 +256,90 @@ TEST_F(GamesHub, TheLauncherLoadsTheMenuInPlaceOfItsSceneTwoFramesLater) {
     h.Step();
     EXPECT_NE(Scene("Menu"), nullptr);
     EXPECT_EQ(Scene("Launch"), nullptr);
+}
+
+TEST_F(GamesHub, TheMoleGamePlaysFromTheHubToItsSummaryThenReplaysAndGoesBack) {
+    auto* hub = OpenGamesTab();
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(ui.Tap(PagePath(hub, "/Scroll/Viewport/Content/Games/Mole")));
+    h.RunFor(0.5);
+    auto* detail = Form<View_GameDetail>(UIFormAssetNames::View_GameDetail);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(ui.Tap(PagePath(detail, "/Footer/StartPlay")));
+    h.RunFor(4.5);
+    ASSERT_NE(Scene("Mole"), nullptr);
+    auto* game = MoleGameManager::Instance.Get();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->GameStarted());
+    // The last heart lost on a bad mole, by a scripted wrist.
+    game->Player().Hearts = 1;
+    Hole* hole = nullptr;
+    for (auto& w : game->holes)
+        if (auto* candidate = w.Get(); candidate && candidate->IsHiding && !candidate->ReadyShow) hole = candidate;
+    ASSERT_NE(hole, nullptr);
+    hole->Show(HoleObjType::BadMole);
+    h.RunFor(0.4);
+    auto* rect = InputHelper::RectTransform.Get();
+    ASSERT_NE(rect, nullptr);
+    engine::Vec2 local{};
+    engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, hole->HitCentre(), local);
+    Morvexa::LandmarkList pose(33);
+    const auto r = rect->rect();
+    pose[15].x = pose[16].x = 1 - (local.x - r.x) / r.width;
+    pose[15].y = pose[16].y = 1 - (local.y - r.y) / r.height;
+    InputHelper::LandmarkList = pose;
+    h.RunFor(1.2);
+    InputHelper::LandmarkList.reset();
+    ASSERT_TRUE(game->IsOver());
+    ASSERT_NE(engine::GameObject::Find("MoleCanvas/SummaryPanel"), nullptr);
+
+    ASSERT_TRUE(ui.Tap("MoleCanvas/SummaryPanel/Card/Replay"));
+    h.RunFor(0.5);
+    ASSERT_NE(Scene("Mole"), nullptr);
+    auto* again = MoleGameManager::Instance.Get();
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->IsOver());
+    EXPECT_NE(engine::GameObject::Find("MoleCanvas/GamePanel"), nullptr);
+    EXPECT_EQ(SaveHelper::GetMoleGamePlayers().size(), 1u);
+
+    h.RunFor(4);
+    again->curLastTime = 1;
+    h.RunFor(5);
+    ASSERT_TRUE(again->IsOver());
+    ASSERT_TRUE(ui.Tap("MoleCanvas/SummaryPanel/Card/BackToGames"));
+    h.RunFor(0.5);
+    EXPECT_EQ(Scene("Mole"), nullptr);
+    EXPECT_EQ(Top(), UIFormAssetNames::View_GameDetail);
+    EXPECT_EQ(SaveHelper::GetMoleGamePlayers().size(), 2u);
+}
+
+TEST_F(GamesHub, TheTorchGameRunsOutItsTimeToTheSummaryThenReplaysAndGoesBack) {
+    auto* hub = OpenGamesTab();
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(ui.Tap(PagePath(hub, "/Scroll/Viewport/Content/Games/Torch")));
+    h.RunFor(0.5);
+    ASSERT_TRUE(ui.Tap(PagePath(Form<View_GameDetail>(UIFormAssetNames::View_GameDetail), "/Footer/StartPlay")));
+    h.RunFor(4.5);
+    auto* game = TorchManager::Instance.Get();
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game->gameStarted);
+    game->curLastTime = 2;
+    h.RunFor(3.5);
+    ASSERT_TRUE(game->IsOver());
+    ASSERT_TRUE(ui.Tap("TorchCanvas/SummaryPanel/Card/Replay"));
+    h.RunFor(0.5);
+    auto* again = TorchManager::Instance.Get();
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->IsOver());
+    EXPECT_EQ(SaveHelper::GetTorchGamePlayers().size(), 1u);
+    h.RunFor(4.5);
+    again->curLastTime = 1;
+    h.RunFor(2.5);
+    ASSERT_TRUE(ui.Tap("TorchCanvas/SummaryPanel/Card/BackToGames"));
+    h.RunFor(0.5);
+    EXPECT_EQ(Scene("Torch"), nullptr);
+    EXPECT_EQ(Top(), UIFormAssetNames::View_GameDetail);
+    EXPECT_EQ(SaveHelper::GetTorchGamePlayers().size(), 2u);
 }
 
 TEST_F(GamesHub, ScreenshotsOfTheGamesAndDetailPages) {

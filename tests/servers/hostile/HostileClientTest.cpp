@@ -294,6 +294,29 @@ TEST(HostileUploads, PastTheQuotaUploadsAreRefusedWith413AndEarlierOnesStay) {
     }
 }
 
+TEST(HostileUploads, AnOversizedUploadIsRefusedBeforeItsBodyIsRead) {
+    servers::BackendServer server;
+    servers::MessageRoutesOptions options;
+    options.maxUploadBytes = 4 * 1024;
+    servers::RegisterMessageRoutes(server, options);
+    ASSERT_TRUE(server.Start());
+    RawClient c(server.Port());
+    ASSERT_TRUE(c.Send("POST /vask-backstage/homepage/upload/dfs/1 HTTP/1.1\r\nHost: x\r\n"
+                       "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 524288000\r\n\r\n"));
+    const std::string reply = c.ReadReply();  // the body never comes
+    EXPECT_EQ(StatusOf(reply), 413) << reply;
+    EXPECT_TRUE(c.ClosedByPeer());
+    // Just above the limit, sent whole: refused too; just below: stored.
+    EXPECT_EQ(PostMultipart(server.Port(), "/vask-backstage/homepage/upload/dfs/1",
+                            {{"file", Png(4 * 1024 + 1), "a.png", "image/png"}})
+                  .status,
+              413);
+    EXPECT_EQ(PostMultipart(server.Port(), "/vask-backstage/homepage/upload/dfs/1",
+                            {{"file", Png(4 * 1024), "a.png", "image/png"}})
+                  .body.value("code", -1),
+              0);
+}
+
 class HostileRoomsTest : public ::testing::Test {
 protected:
     void SetUp() override {
