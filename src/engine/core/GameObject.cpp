@@ -303,6 +303,9 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
         std::function<GameObject*(GameObject*, std::string_view)> walk = [&](GameObject* g,
                                                                             std::string_view rest) -> GameObject* {
             if (g->destroying_ || !g->activeInHierarchy_) return nullptr;
+            // An empty step ("a//b", a trailing slash) stays where it is, as
+            // FindChild does.
+            while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
             if (rest.empty()) return g;
             size_t slash = rest.find('/');
             std::string_view head = rest.substr(0, slash);

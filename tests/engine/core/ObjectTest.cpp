@@ -102,6 +102,7 @@ TEST_F(ObjectTest, FindByNameAndPathAndType) {
     GameObject* shown = GameObject::Create("Page", canvas);
     GameObject* shownButton = GameObject::Create("LoginButton", shown);
     EXPECT_EQ(GameObject::Find("Canvas/Page/LoginButton"), shownButton);
+    EXPECT_EQ(GameObject::Find("Canvas/Page//LoginButton"), shownButton) << "an empty step is skipped";
 }
 
 TEST_F(ObjectTest, SiblingOrderAndReparenting) {
