@@ -22,18 +22,13 @@
 #include "engine/render/Window.h"
 #include "framework/UIFormLogic.h"
 #include "framework/BaseComponent.h"
-#include "platform/analytics/JsonLinesAnalytics.h"
 #include "platform/deeplink/SingleInstanceLinks.h"
 #include "platform/webview/webkit/WebKitWebViews.h"
 #include "pose/capture/DetectorChoice.h"
-#include "pose/capture/NoCameraSource.h"
-#include "pose/capture/PoseTrackingTemplate.h"
-#include "pose/pointer/PoseAccess.h"
-#include "services/analytics/AnalyticsSdk.h"
 #include "services/bluetooth/BluetoothCentralFactory.h"
 #include "shell/GameEntry.h"
 #include "shell/MorvexaUIComponent.h"
-#include "shell/scenes/AppScenes.h"
+#include "shell/startup/AppStartup.h"
 
 namespace {
 
@@ -107,28 +102,23 @@ int main(int argc, char** argv) {
     engine::QuitOnStopSignals(app);
     // A link for a running app goes to it; this start then ends.
     if (!platform::StartDesktopDeepLinks(argc, argv, app.Queue())) return 0;
-    AnalyticsSdk::Start(std::make_shared<platform::JsonLinesAnalytics>());
-    // The camera pose comes from the pose models, or from the sample
-    // course's recorded user where no camera or no models are to be had.
-    Morvexa::PoseTrackingSetup pose;
-    if (Morvexa::OfferSyntheticCameraWhenNone())
-        engine::Log::Info("no capture device: the front camera is a synthetic picture");
-    engine::Log::Info(Morvexa::ChooseDetector(pose, detectorKind,
-                                              std::string(MORVEXA_SOURCE_DIR) + "/assets/courses/sample/user_landmarks.json",
-                                              poseThreads));
-    Morvexa::RegisterPoseTrackingTemplate(pose);
-    // The pose tools and games poll the keyboard (Return, Space, arrows).
-    PoseKeys::UseEngineKeys();
-    RegisterAppScenes(app);
-    devtests::RegisterDevScenes(app, devOptions);
-    if (!devPanels.empty()) {
-        std::string unknown;
-        if (!devtests::AddDevPanels(devPanels, &unknown)) {
-            std::fprintf(stderr, "unknown developer panel '%s' (RTMTest, RTCTest)\n", unknown.c_str());
-            return 2;
-        }
+    AppStartupOptions startup;
+    startup.detector = detectorKind;
+    startup.poseThreads = poseThreads;
+    startup.gameMenu = gameMenu;
+    startup.microphone = !headless;
+    startup.firstScene = devScene;
+    std::string unknownPanel;
+    startup.beforeFirstScene = [&](engine::App& composed) {
+        devtests::RegisterDevScenes(composed, devOptions);
+        if (!devPanels.empty() && !devtests::AddDevPanels(devPanels, &unknownPanel) && unknownPanel.empty())
+            unknownPanel = devPanels;
+    };
+    ComposeApp(app, startup);
+    if (!unknownPanel.empty()) {
+        std::fprintf(stderr, "unknown developer panel '%s' (RTMTest, RTCTest)\n", unknownPanel.c_str());
+        return 2;
     }
-    app.Scenes().LoadScene(!devScene.empty() ? devScene : gameMenu ? kGameMenuSceneName : kStartSceneName);
 
     std::string lastScene;
     app.endOfFrameHooks.push_back([&] {
@@ -154,7 +144,8 @@ int main(int argc, char** argv) {
     // Sound through the desktop's device; a headless run plays into the
     // null output, which keeps the course videos' clock.
     engine::Audio::Start(app, engine::Audio::Options{headless, {}});
-    // The own voice in a battle room comes from the desktop's microphone.
+    // The own voice in a battle room comes from the desktop's microphone
+    // (the window may have failed to open since).
     AgoraEngineComponent::MicrophoneInput = !headless;
     if (headless) {
         // A picture of each page the app reaches, so a run without a display

@@ -23,10 +23,13 @@ namespace testing_support {
 class HeadlessApp {
 public:
     HeadlessApp();
+    // Started on a data folder that outlives it (a second start of the app
+    // on what the first one stored); the folder is left as it is.
+    explicit HeadlessApp(std::filesystem::path dataFolder);
     ~HeadlessApp();
 
     engine::App& app() { return *app_; }
-    const std::filesystem::path& dataFolder() const { return data_->Path(); }
+    const std::filesystem::path& dataFolder() const { return data_ ? data_->Path() : givenFolder_; }
 
     // Builds the framework root in the active scene (optionally with a UI
     // group "UI") and runs one frame so every component has started.
@@ -54,6 +57,8 @@ public:
 
 private:
     std::unique_ptr<engine::TempDataFolder> data_;
+    std::filesystem::path givenFolder_;
+    std::filesystem::path previousFolder_;
     std::unique_ptr<engine::App> app_;
 };
 

@@ -297,14 +297,30 @@ GameObject* GameObject::Find(std::string_view nameOrPath) {
     bool isPath = nameOrPath.find('/') != std::string_view::npos;
     if (isPath) {
         while (!nameOrPath.empty() && nameOrPath.front() == '/') nameOrPath.remove_prefix(1);
+        // Every step goes through active objects only, so an inactive
+        // object of the same name (a pooled page instance, a hidden copy)
+        // never hides the active one next to it.
+        std::function<GameObject*(GameObject*, std::string_view)> walk = [&](GameObject* g,
+                                                                            std::string_view rest) -> GameObject* {
+            if (g->destroying_ || !g->activeInHierarchy_) return nullptr;
+            // An empty step ("a//b", a trailing slash) stays where it is, as
+            // FindChild does.
+            while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+            if (rest.empty()) return g;
+            size_t slash = rest.find('/');
+            std::string_view head = rest.substr(0, slash);
+            std::string_view tail = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+            for (auto& c : g->children_)
+                if (c->name() == head)
+                    if (GameObject* f = walk(c.get(), tail)) return f;
+            return nullptr;
+        };
         size_t slash = nameOrPath.find('/');
         std::string_view head = nameOrPath.substr(0, slash);
         std::string_view rest = slash == std::string_view::npos ? std::string_view{} : nameOrPath.substr(slash + 1);
-        for (GameObject* root : AllRootObjects()) {
-            if (root->name() != head || !root->activeInHierarchy_) continue;
-            GameObject* found = rest.empty() ? root : root->FindChild(rest);
-            if (found && found->activeInHierarchy_) return found;
-        }
+        for (GameObject* root : AllRootObjects())
+            if (root->name() == head)
+                if (GameObject* f = walk(root, rest)) return f;
         return nullptr;
     }
     std::function<GameObject*(GameObject*)> search = [&](GameObject* g) -> GameObject* {

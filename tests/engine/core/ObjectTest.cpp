@@ -98,6 +98,11 @@ TEST_F(ObjectTest, FindByNameAndPathAndType) {
     EXPECT_EQ(canvas->FindChild("Page/LoginButton"), button) << "FindChild sees inactive ones too";
     EXPECT_EQ(GameObject::FindObjectOfType<Probe>(), nullptr);
     EXPECT_NE(GameObject::FindObjectOfType<Probe>(true), nullptr);
+    // An active object of the same name behind the inactive one is found.
+    GameObject* shown = GameObject::Create("Page", canvas);
+    GameObject* shownButton = GameObject::Create("LoginButton", shown);
+    EXPECT_EQ(GameObject::Find("Canvas/Page/LoginButton"), shownButton);
+    EXPECT_EQ(GameObject::Find("Canvas/Page//LoginButton"), shownButton) << "an empty step is skipped";
 }
 
 TEST_F(ObjectTest, SiblingOrderAndReparenting) {
